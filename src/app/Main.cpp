@@ -1,0 +1,3 @@
+#include "app/VoltamireToolApplication.h"
+
+START_JUCE_APPLICATION (VoltamireToolApplication)

@@ -1,0 +1,38 @@
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <cstdlib>
+
+namespace
+{
+    /** Points HOME and XDG_CONFIG_HOME at a fresh folder so no test touches the user's settings. */
+    juce::File makePrivateHome()
+    {
+        auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                        .getChildFile ("voltamire-test-home-" + juce::String (juce::Time::currentTimeMillis())
+                                       + "-" + juce::String (juce::Random::getSystemRandom().nextInt()));
+        home.createDirectory();
+        home.getChildFile (".config").createDirectory();
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+        return home;
+    }
+}
+
+int main (int argc, char** argv)
+{
+    // Without an application object JUCE installs no X error handler that quits the process,
+    // so a bare Xvfb without a window manager does not kill a test that opens a window.
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+
+    auto home = makePrivateHome();
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        ::testing::InitGoogleTest (&argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+
+    home.deleteRecursively();
+    return result;
+}

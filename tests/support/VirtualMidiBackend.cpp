@@ -1,0 +1,354 @@
+#include "support/VirtualMidiBackend.h"
+#include <condition_variable>
+#include <deque>
+#include <thread>
+
+//==============================================================================
+class VirtualMidiBackend::InputPort final : public MidiInputPort
+{
+public:
+    InputPort (VirtualMidiBackend& b, const juce::String& id, juce::MidiInputCallback& cb)
+        : backend (b), identifier (id), callback (cb) {}
+
+    ~InputPort() override
+    {
+        stop();
+        backend.unregisterInput (this);
+    }
+
+    void start() override
+    {
+        std::lock_guard<std::recursive_mutex> sl (backend.callbackLock);
+        started = true;
+    }
+
+    // Taking the callback lock waits for a delivery in progress, so none arrives after stop() returns.
+    void stop() override
+    {
+        std::lock_guard<std::recursive_mutex> sl (backend.callbackLock);
+        started = false;
+    }
+
+    VirtualMidiBackend& backend;
+    const juce::String identifier;
+    juce::MidiInputCallback& callback;
+    bool started = false;
+};
+
+class VirtualMidiBackend::OutputPort final : public MidiOutputPort
+{
+public:
+    OutputPort (VirtualMidiBackend& b, const juce::String& id) : backend (b), identifier (id) {}
+    ~OutputPort() override { backend.unregisterOutput (this); }
+
+    void sendMessageNow (const juce::MidiMessage& m) override { backend.recordSent (identifier, m); }
+
+    VirtualMidiBackend& backend;
+    const juce::String identifier;
+};
+
+//==============================================================================
+class VirtualMidiBackend::DeliveryThread
+{
+public:
+    explicit DeliveryThread (VirtualMidiBackend& b) : backend (b), thread ([this] { run(); }) {}
+
+    ~DeliveryThread()
+    {
+        {
+            std::lock_guard<std::mutex> sl (queueLock);
+            quit = true;
+        }
+        wake.notify_all();
+        thread.join();
+    }
+
+    void post (const juce::String& inputIdentifier, const juce::MidiMessage& message, int delayMs)
+    {
+        {
+            std::lock_guard<std::mutex> sl (queueLock);
+            auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds (juce::jmax (0, delayMs));
+            // Keep the queue ordered by due time, first come first served among equals.
+            auto it = queue.end();
+            while (it != queue.begin() && std::prev (it)->due > due)
+                --it;
+            queue.insert (it, { due, inputIdentifier, message });
+        }
+        wake.notify_all();
+    }
+
+    void waitUntilEmpty()
+    {
+        std::unique_lock<std::mutex> sl (queueLock);
+        idle.wait (sl, [this] { return queue.empty() && ! delivering; });
+    }
+
+private:
+    struct Item
+    {
+        std::chrono::steady_clock::time_point due;
+        juce::String inputIdentifier;
+        juce::MidiMessage message;
+    };
+
+    void run()
+    {
+        std::unique_lock<std::mutex> sl (queueLock);
+
+        for (;;)
+        {
+            if (quit)
+                return;
+
+            if (queue.empty())
+            {
+                idle.notify_all();
+                wake.wait (sl);
+                continue;
+            }
+
+            auto due = queue.front().due;
+
+            if (std::chrono::steady_clock::now() < due)
+            {
+                wake.wait_until (sl, due);
+                continue;
+            }
+
+            auto item = std::move (queue.front());
+            queue.pop_front();
+            delivering = true;
+            sl.unlock();
+            backend.deliver (item.inputIdentifier, item.message);
+            sl.lock();
+            delivering = false;
+
+            if (queue.empty())
+                idle.notify_all();
+        }
+    }
+
+    VirtualMidiBackend& backend;
+    std::mutex queueLock;
+    std::condition_variable wake, idle;
+    std::deque<Item> queue;
+    bool quit = false, delivering = false;
+    std::thread thread;
+};
+
+//==============================================================================
+VirtualMidiBackend::VirtualMidiBackend() : deliveryThread (std::make_unique<DeliveryThread> (*this)) {}
+
+VirtualMidiBackend::~VirtualMidiBackend()
+{
+    deliveryThread.reset();
+    jassert (openInputs.empty() && openOutputs.empty());
+}
+
+void VirtualMidiBackend::addInput (const juce::String& name, const juce::String& identifier)
+{
+    std::lock_guard<std::recursive_mutex> sl (lock);
+    inputs.add ({ name, identifier });
+}
+
+void VirtualMidiBackend::addOutput (const juce::String& name, const juce::String& identifier)
+{
+    std::lock_guard<std::recursive_mutex> sl (lock);
+    outputs.add ({ name, identifier });
+}
+
+void VirtualMidiBackend::addPortPair (const juce::String& name, const juce::String& identifier)
+{
+    addInput (name, identifier);
+    addOutput (name, identifier);
+}
+
+static void removeById (juce::Array<MidiPortInfo>& ports, const juce::String& identifier)
+{
+    ports.removeIf ([&] (const MidiPortInfo& p) { return p.identifier == identifier; });
+}
+
+static void renameById (juce::Array<MidiPortInfo>& ports, const juce::String& identifier, const juce::String& newName)
+{
+    for (auto& p : ports)
+        if (p.identifier == identifier)
+            p.name = newName;
+}
+
+void VirtualMidiBackend::removeInput (const juce::String& identifier)
+{
+    std::lock_guard<std::recursive_mutex> sl (lock);
+    removeById (inputs, identifier);
+}
+
+void VirtualMidiBackend::removeOutput (const juce::String& identifier)
+{
+    std::lock_guard<std::recursive_mutex> sl (lock);
+    removeById (outputs, identifier);
+}
+
+void VirtualMidiBackend::removePortPair (const juce::String& identifier)
+{
+    removeInput (identifier);
+    removeOutput (identifier);
+}
+
+void VirtualMidiBackend::renameInput (const juce::String& identifier, const juce::String& newName)
+{
+    std::lock_guard<std::recursive_mutex> sl (lock);
+    renameById (inputs, identifier, newName);
+}
+
+void VirtualMidiBackend::renameOutput (const juce::String& identifier, const juce::String& newName)
+{
+    std::lock_guard<std::recursive_mutex> sl (lock);
+    renameById (outputs, identifier, newName);
+}
+
+void VirtualMidiBackend::setOpenFails (const juce::String& identifier, bool shouldFail)
+{
+    std::lock_guard<std::recursive_mutex> sl (lock);
+    failingOpens.removeString (identifier);
+
+    if (shouldFail)
+        failingOpens.add (identifier);
+}
+
+//==============================================================================
+void VirtualMidiBackend::sendFromDevice (const juce::String& inputIdentifier, const juce::MidiMessage& message, int delayMs)
+{
+    deliveryThread->post (inputIdentifier, message, delayMs);
+}
+
+void VirtualMidiBackend::waitUntilDelivered()
+{
+    deliveryThread->waitUntilEmpty();
+}
+
+void VirtualMidiBackend::deliver (const juce::String& inputIdentifier, const juce::MidiMessage& message)
+{
+    std::lock_guard<std::recursive_mutex> cl (callbackLock);
+    std::vector<InputPort*> targets;
+
+    {
+        std::lock_guard<std::recursive_mutex> sl (lock);
+        const bool present = std::any_of (inputs.begin(), inputs.end(),
+                                          [&] (const MidiPortInfo& p) { return p.identifier == inputIdentifier; });
+        if (! present)
+            return;
+
+        for (auto* in : openInputs)
+            if (in->identifier == inputIdentifier && in->started)
+                targets.push_back (in);
+    }
+
+    for (auto* in : targets)
+        if (in->started)
+            in->callback.handleIncomingMidiMessage (nullptr, message);
+}
+
+std::vector<juce::MidiMessage> VirtualMidiBackend::getSent (const juce::String& outputIdentifier) const
+{
+    std::lock_guard<std::recursive_mutex> sl (lock);
+    auto it = sent.find (outputIdentifier);
+    return it != sent.end() ? it->second : std::vector<juce::MidiMessage>();
+}
+
+void VirtualMidiBackend::clearSent()
+{
+    std::lock_guard<std::recursive_mutex> sl (lock);
+    sent.clear();
+}
+
+void VirtualMidiBackend::recordSent (const juce::String& outputIdentifier, const juce::MidiMessage& m)
+{
+    {
+        std::lock_guard<std::recursive_mutex> sl (lock);
+        const bool present = std::any_of (outputs.begin(), outputs.end(),
+                                          [&] (const MidiPortInfo& p) { return p.identifier == outputIdentifier; });
+        if (! present)
+            return;
+
+        sent[outputIdentifier].push_back (m);
+    }
+
+    if (onMessageSent)
+        onMessageSent (outputIdentifier, m);
+}
+
+int VirtualMidiBackend::getOpenInputCount (const juce::String& identifier) const
+{
+    std::lock_guard<std::recursive_mutex> sl (lock);
+    return (int) std::count_if (openInputs.begin(), openInputs.end(), [&] (auto* p) { return p->identifier == identifier; });
+}
+
+int VirtualMidiBackend::getStartedInputCount (const juce::String& identifier) const
+{
+    std::lock_guard<std::recursive_mutex> cl (callbackLock);
+    std::lock_guard<std::recursive_mutex> sl (lock);
+    return (int) std::count_if (openInputs.begin(), openInputs.end(),
+                                [&] (auto* p) { return p->identifier == identifier && p->started; });
+}
+
+int VirtualMidiBackend::getOpenOutputCount (const juce::String& identifier) const
+{
+    std::lock_guard<std::recursive_mutex> sl (lock);
+    return (int) std::count_if (openOutputs.begin(), openOutputs.end(), [&] (auto* p) { return p->identifier == identifier; });
+}
+
+//==============================================================================
+juce::Array<MidiPortInfo> VirtualMidiBackend::getInputs()
+{
+    std::lock_guard<std::recursive_mutex> sl (lock);
+    return inputs;
+}
+
+juce::Array<MidiPortInfo> VirtualMidiBackend::getOutputs()
+{
+    std::lock_guard<std::recursive_mutex> sl (lock);
+    return outputs;
+}
+
+template <typename PortList>
+static bool canOpen (const PortList& ports, const juce::StringArray& failing, const juce::String& identifier)
+{
+    return ! failing.contains (identifier)
+        && std::any_of (ports.begin(), ports.end(), [&] (const MidiPortInfo& p) { return p.identifier == identifier; });
+}
+
+std::unique_ptr<MidiInputPort> VirtualMidiBackend::openInput (const juce::String& identifier, juce::MidiInputCallback& callback)
+{
+    std::lock_guard<std::recursive_mutex> sl (lock);
+
+    if (! canOpen (inputs, failingOpens, identifier))
+        return {};
+
+    auto port = std::make_unique<InputPort> (*this, identifier, callback);
+    openInputs.push_back (port.get());
+    return port;
+}
+
+std::unique_ptr<MidiOutputPort> VirtualMidiBackend::openOutput (const juce::String& identifier)
+{
+    std::lock_guard<std::recursive_mutex> sl (lock);
+
+    if (! canOpen (outputs, failingOpens, identifier))
+        return {};
+
+    auto port = std::make_unique<OutputPort> (*this, identifier);
+    openOutputs.push_back (port.get());
+    return port;
+}
+
+void VirtualMidiBackend::unregisterInput (InputPort* p)
+{
+    std::lock_guard<std::recursive_mutex> cl (callbackLock);
+    std::lock_guard<std::recursive_mutex> sl (lock);
+    openInputs.erase (std::remove (openInputs.begin(), openInputs.end(), p), openInputs.end());
+}
+
+void VirtualMidiBackend::unregisterOutput (OutputPort* p)
+{
+    std::lock_guard<std::recursive_mutex> sl (lock);
+    openOutputs.erase (std::remove (openOutputs.begin(), openOutputs.end(), p), openOutputs.end());
+}

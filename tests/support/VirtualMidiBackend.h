@@ -1,0 +1,86 @@
+#pragma once
+
+#include "device/MidiBackend.h"
+#include <functional>
+#include <map>
+#include <mutex>
+
+/** An in-memory MidiBackend for tests.
+
+    Ports can be added, removed and renamed at any time. What the program sends on an output is
+    recorded and handed to onMessageSent (on the sender's thread); what a test or a simulated
+    unit sends "from the device" is delivered to the open input callbacks on the backend's own
+    thread, in order, optionally after a delay.
+*/
+class VirtualMidiBackend final : public MidiBackend
+{
+public:
+    VirtualMidiBackend();
+    ~VirtualMidiBackend() override;
+
+    //==============================================================================
+    void addInput (const juce::String& name, const juce::String& identifier);
+    void addOutput (const juce::String& name, const juce::String& identifier);
+    /** Adds an input and an output with the same name and identifier. */
+    void addPortPair (const juce::String& name, const juce::String& identifier);
+
+    /** Removes the port; an open input stops receiving, an open output sends into the void. */
+    void removeInput (const juce::String& identifier);
+    void removeOutput (const juce::String& identifier);
+    void removePortPair (const juce::String& identifier);
+
+    void renameInput (const juce::String& identifier, const juce::String& newName);
+    void renameOutput (const juce::String& identifier, const juce::String& newName);
+
+    /** Makes opening the port with this identifier fail (or succeed again). */
+    void setOpenFails (const juce::String& identifier, bool shouldFail);
+
+    //==============================================================================
+    /** Queues a message from the device side of an input; the backend thread delivers it after delayMs. */
+    void sendFromDevice (const juce::String& inputIdentifier, const juce::MidiMessage& message, int delayMs = 0);
+
+    /** Blocks until every queued delivery has been handed to its callback (or dropped). */
+    void waitUntilDelivered();
+
+    /** Called for every message sent on an output, on the sender's thread, after it is recorded. */
+    std::function<void (const juce::String& outputIdentifier, const juce::MidiMessage&)> onMessageSent;
+
+    /** Everything sent on this output so far. */
+    std::vector<juce::MidiMessage> getSent (const juce::String& outputIdentifier) const;
+    void clearSent();
+
+    /** How many inputs or outputs with this identifier are open right now. */
+    int getOpenInputCount (const juce::String& identifier) const;
+    int getOpenOutputCount (const juce::String& identifier) const;
+    /** How many inputs with this identifier are open and started. */
+    int getStartedInputCount (const juce::String& identifier) const;
+
+    //==============================================================================
+    juce::Array<MidiPortInfo> getInputs() override;
+    juce::Array<MidiPortInfo> getOutputs() override;
+    std::unique_ptr<MidiInputPort>  openInput (const juce::String& identifier, juce::MidiInputCallback& callback) override;
+    std::unique_ptr<MidiOutputPort> openOutput (const juce::String& identifier) override;
+
+private:
+    class InputPort;
+    class OutputPort;
+    class DeliveryThread;
+    friend class InputPort;
+    friend class OutputPort;
+
+    void recordSent (const juce::String& outputIdentifier, const juce::MidiMessage&);
+    void unregisterInput (InputPort*);
+    void unregisterOutput (OutputPort*);
+    void deliver (const juce::String& inputIdentifier, const juce::MidiMessage&);
+
+    mutable std::recursive_mutex callbackLock;   // held while an input callback runs; taken before lock
+    mutable std::recursive_mutex lock;
+    juce::Array<MidiPortInfo> inputs, outputs;
+    juce::StringArray failingOpens;
+    std::vector<InputPort*> openInputs;
+    std::vector<OutputPort*> openOutputs;
+    std::map<juce::String, std::vector<juce::MidiMessage>> sent;
+    std::unique_ptr<DeliveryThread> deliveryThread;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VirtualMidiBackend)
+};
