@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+#include "look/SettingsFile.h"
+#include <sys/stat.h>
+
+namespace
+{
+    /** Each test starts without a settings file and gets a scratch folder of its own. */
+    struct SettingsFileTest : ::testing::Test
+    {
+        void SetUp() override
+        {
+            getSettingsFile().deleteFile();
+            scratch.createDirectory();
+        }
+
+        void TearDown() override
+        {
+            getSettingsFile().setReadOnly (false);
+            getSettingsFile().deleteFile();
+            scratch.deleteRecursively();
+        }
+
+        juce::File scratch { juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                 .getNonexistentChildFile ("settings-scratch", {}) };
+    };
+}
+
+TEST_F (SettingsFileTest, FileSitsInTheConfigFolderAsXml)
+{
+    auto expected = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+                        .getChildFile ("Voltamire").getChildFile ("Voltamire_Config_Tool.settings");
+    EXPECT_EQ (getSettingsFile(), expected);
+
+    // The test main points the config folder into a private home, never the user's own.
+    EXPECT_TRUE (expected.isAChildOf (juce::File::getSpecialLocation (juce::File::userHomeDirectory)));
+
+    auto options = getSettingsOptions();
+    EXPECT_EQ (options.millisecondsBeforeSaving, -1);
+    EXPECT_FALSE (options.ignoreCaseOfKeyNames);
+    EXPECT_EQ (options.storageFormat, juce::PropertiesFile::storeAsXML);
+
+    EXPECT_TRUE (writeSetting ("lastFolder.audio", "/tmp"));
+    auto xml = juce::parseXML (expected);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName ("PROPERTIES"));
+    auto* value = xml->getChildByName ("VALUE");
+    ASSERT_NE (value, nullptr);
+    EXPECT_EQ (value->getStringAttribute ("name"), "lastFolder.audio");
+    EXPECT_EQ (value->getStringAttribute ("val"), "/tmp");
+}
+
+TEST_F (SettingsFileTest, ReadsWritesAndKeepsKeysCaseSensitive)
+{
+    EXPECT_EQ (readSetting ("wavetable.filePool", "none"), "none");
+
+    const juce::String pool ("/a/one.wav\n/b/two.wav\n/c/three.flac");
+    EXPECT_TRUE (writeSetting ("wavetable.filePool", pool));
+    EXPECT_EQ (readSetting ("wavetable.filePool"), pool);
+
+    writeSetting ("lastFolder.audio", "/x");
+    writeSetting ("lastFolder.Audio", "/y");
+    EXPECT_EQ (readSetting ("lastFolder.audio"), "/x");
+    EXPECT_EQ (readSetting ("lastFolder.Audio"), "/y");
+    EXPECT_EQ (readSetting ("lastfolder.audio", "absent"), "absent");
+
+    EXPECT_FALSE (writeSetting ({}, "ignored"));
+    EXPECT_EQ (readSetting ({}, "default"), "default");
+}
+
+TEST_F (SettingsFileTest, UnchangedValueLeavesTheFileUntouched)
+{
+    writeSetting ("lastFolder.audio", "/one");
+    auto file = getSettingsFile();
+    auto old = juce::Time (2001, 0, 1, 0, 0);
+    ASSERT_TRUE (file.setLastModificationTime (old));
+
+    writeSetting ("lastFolder.audio", "/one");
+    EXPECT_EQ (file.getLastModificationTime(), old);
+
+    writeSetting ("lastFolder.audio", "/two");
+    EXPECT_NE (file.getLastModificationTime(), old);
+}
+
+TEST_F (SettingsFileTest, DamagedFileIsNeverOverwritten)
+{
+    auto file = getSettingsFile();
+    file.getParentDirectory().createDirectory();
+
+    const char* damaged[] = { "<PROPERTIES><VALUE name=\"wavetable.filePool\" val=\"/a.wav\"",  // cut short
+                              "<SOMETHING><VALUE name=\"k\" val=\"v\"/></SOMETHING>",            // wrong root
+                              "\x01\x02 not a settings file" };
+
+    for (auto* content : damaged)
+    {
+        ASSERT_TRUE (file.replaceWithText (content));
+        EXPECT_EQ (readSetting ("wavetable.filePool", "default"), "default") << content;
+        EXPECT_FALSE (writeSetting ("lastFolder.audio", "/tmp")) << content;
+        rememberLastFolder ("audio", scratch);
+        EXPECT_EQ (file.loadFileAsString(), juce::String (content));
+    }
+
+    // An empty file holds nothing to lose, so it is simply replaced.
+    ASSERT_TRUE (file.replaceWithText ({}));
+    EXPECT_TRUE (writeSetting ("lastFolder.audio", "/tmp"));
+    EXPECT_EQ (readSetting ("lastFolder.audio"), "/tmp");
+}
+
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+TEST_F (SettingsFileTest, UnreadableFileIsLeftAlone)
+{
+    writeSetting ("wavetable.filePool", "/a.wav");
+    auto file = getSettingsFile();
+    auto before = file.loadFileAsString();
+
+    ASSERT_EQ (chmod (file.getFullPathName().toRawUTF8(), 0200), 0);
+
+    if (juce::FileInputStream (file).openedOk())
+        GTEST_SKIP() << "running with rights that read any file";
+
+    EXPECT_EQ (readSetting ("wavetable.filePool", "default"), "default");
+    EXPECT_FALSE (writeSetting ("lastFolder.audio", "/tmp"));
+
+    ASSERT_EQ (chmod (file.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_EQ (file.loadFileAsString(), before);
+}
+#endif
+
+TEST_F (SettingsFileTest, RememberLastFolderStoresTheFolder)
+{
+    auto audio = scratch.getChildFile ("take.wav");
+    ASSERT_TRUE (audio.replaceWithText ("x"));
+
+    rememberLastFolder ("audio", audio);
+    EXPECT_EQ (readSetting ("lastFolder.audio"), scratch.getFullPathName());
+    EXPECT_EQ (getLastFolder ("audio"), scratch);
+
+    auto sub = scratch.getChildFile ("sub");
+    ASSERT_TRUE (sub.createDirectory());
+    rememberLastFolder ("audio", sub);
+    EXPECT_EQ (getLastFolder ("audio"), sub);
+
+    // A path that does not exist gives its parent; an empty path stores nothing.
+    rememberLastFolder ("wavetable-set", scratch.getChildFile ("gone/set.vtmwt"));
+    EXPECT_EQ (readSetting (lastFolderKey ("wavetable-set")), scratch.getChildFile ("gone").getFullPathName());
+    rememberLastFolder ("audio", juce::File());
+    EXPECT_EQ (readSetting ("lastFolder.audio"), sub.getFullPathName());
+
+    EXPECT_EQ (lastFolderKey ("firmware.veloria"), "lastFolder.firmware.veloria");
+}
+
+TEST_F (SettingsFileTest, GetLastFolderFallsBackToHome)
+{
+    auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    EXPECT_EQ (getLastFolder ("audio"), home);
+
+    auto sub = scratch.getChildFile ("kept");
+    ASSERT_TRUE (sub.createDirectory());
+    rememberLastFolder ("audio", sub);
+    ASSERT_TRUE (sub.deleteRecursively());
+
+    EXPECT_EQ (getLastFolder ("audio"), home);
+    EXPECT_EQ (readSetting ("lastFolder.audio"), sub.getFullPathName());   // stale until overwritten
+
+    const char* unusable[] = { "", "relative/folder", "." };
+
+    for (auto* value : unusable)
+    {
+        writeSetting ("lastFolder.audio", value);
+        EXPECT_EQ (getLastFolder ("audio"), home) << value;
+    }
+
+    // A file where a folder was remembered is not a folder.
+    auto plain = scratch.getChildFile ("plain.txt");
+    ASSERT_TRUE (plain.replaceWithText ("x"));
+    writeSetting ("lastFolder.audio", plain.getFullPathName());
+    EXPECT_EQ (getLastFolder ("audio"), home);
+}
