@@ -274,6 +274,31 @@ void VirtualMidiBackend::recordSent (const juce::String& outputIdentifier, const
 
     if (onMessageSent)
         onMessageSent (outputIdentifier, m);
+
+    std::lock_guard<std::recursive_mutex> ll (listenerLock);
+
+    // Indexed, because a listener may add or remove listeners while it runs.
+    for (size_t i = 0; i < sentListeners.size(); ++i)
+    {
+        auto callback = sentListeners[i].second;
+        callback (outputIdentifier, m);
+    }
+}
+
+int VirtualMidiBackend::addSentListener (SentCallback callback)
+{
+    std::lock_guard<std::recursive_mutex> ll (listenerLock);
+    const int handle = nextListenerHandle++;
+    sentListeners.emplace_back (handle, std::move (callback));
+    return handle;
+}
+
+void VirtualMidiBackend::removeSentListener (int handle)
+{
+    std::lock_guard<std::recursive_mutex> ll (listenerLock);
+    sentListeners.erase (std::remove_if (sentListeners.begin(), sentListeners.end(),
+                                         [handle] (const auto& l) { return l.first == handle; }),
+                         sentListeners.end());
 }
 
 int VirtualMidiBackend::getOpenInputCount (const juce::String& identifier) const

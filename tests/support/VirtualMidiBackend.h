@@ -42,8 +42,18 @@ public:
     /** Blocks until every queued delivery has been handed to its callback (or dropped). */
     void waitUntilDelivered();
 
+    using SentCallback = std::function<void (const juce::String& outputIdentifier, const juce::MidiMessage&)>;
+
     /** Called for every message sent on an output, on the sender's thread, after it is recorded. */
-    std::function<void (const juce::String& outputIdentifier, const juce::MidiMessage&)> onMessageSent;
+    SentCallback onMessageSent;
+
+    /** Adds a further receiver of every sent message (called after onMessageSent, same thread),
+        so that several simulated units can listen on one backend. Returns a handle for removal.
+    */
+    int addSentListener (SentCallback);
+
+    /** Removes a listener; once it returns, the listener is not running and will not be called again. */
+    void removeSentListener (int handle);
 
     /** Everything sent on this output so far. */
     std::vector<juce::MidiMessage> getSent (const juce::String& outputIdentifier) const;
@@ -81,6 +91,10 @@ private:
     std::vector<OutputPort*> openOutputs;
     std::map<juce::String, std::vector<juce::MidiMessage>> sent;
     std::unique_ptr<DeliveryThread> deliveryThread;
+
+    mutable std::recursive_mutex listenerLock;   // held while listeners run; never taken under lock
+    std::vector<std::pair<int, SentCallback>> sentListeners;
+    int nextListenerHandle = 1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VirtualMidiBackend)
 };
