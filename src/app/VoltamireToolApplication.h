@@ -1,10 +1,49 @@
 #pragma once
+
 #include <juce_gui_basics/juce_gui_basics.h>
+
+/** The application object: fits the content to the display, builds the main window and owns it. */
 class VoltamireToolApplication : public juce::JUCEApplication
 {
 public:
-    const juce::String getApplicationName() override { return "Voltamire_Tool"; }
-    const juce::String getApplicationVersion() override { return "1.0.0"; }
-    void initialise (const juce::String&) override {}
-    void shutdown() override {}
+    VoltamireToolApplication() = default;
+
+    const juce::String getApplicationName() override       { return "Voltamire_Tool"; }
+    const juce::String getApplicationVersion() override    { return "1.0.0"; }
+    bool moreThanOneInstanceAllowed() override             { return true; }
+
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void systemRequestedQuit() override;
+    void anotherInstanceStarted (const juce::String&) override {}
+
+    /** The application name with "_" shown as a blank. */
+    static juce::String getDisplayName();
+
+    //==============================================================================
+    class MainWindow : public juce::DocumentWindow
+    {
+    public:
+        MainWindow (const juce::String& name, juce::Colour background);
+        ~MainWindow() override;
+
+        void closeButtonPressed() override;
+
+        struct MainMenu : public juce::MenuBarModel
+        {
+            juce::StringArray getMenuBarNames() override;
+            juce::PopupMenu getMenuForIndex (int topLevelMenuIndex, const juce::String& menuName) override;
+            void menuItemSelected (int menuItemID, int topLevelMenuIndex) override;
+
+            std::function<void()> onAbout;
+        };
+
+        MainMenu menu;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
+    };
+
+private:
+    std::unique_ptr<MainWindow> mainWindow;
 };

@@ -1,6 +1,7 @@
 #include "support/VirtualMidiBackend.h"
 #include <condition_variable>
 #include <deque>
+#include <atomic>
 #include <thread>
 
 //==============================================================================
@@ -33,6 +34,7 @@ public:
     const juce::String identifier;
     juce::MidiInputCallback& callback;
     bool started = false;
+    bool dead = false;    // its port was removed: like a real handle, it never receives again
 };
 
 class VirtualMidiBackend::OutputPort final : public MidiOutputPort
@@ -41,10 +43,15 @@ public:
     OutputPort (VirtualMidiBackend& b, const juce::String& id) : backend (b), identifier (id) {}
     ~OutputPort() override { backend.unregisterOutput (this); }
 
-    void sendMessageNow (const juce::MidiMessage& m) override { backend.recordSent (identifier, m); }
+    void sendMessageNow (const juce::MidiMessage& m) override
+    {
+        if (! dead)
+            backend.recordSent (identifier, m);
+    }
 
     VirtualMidiBackend& backend;
     const juce::String identifier;
+    std::atomic<bool> dead { false };   // its port was removed: what it sends goes nowhere
 };
 
 //==============================================================================
@@ -177,14 +184,23 @@ static void renameById (juce::Array<MidiPortInfo>& ports, const juce::String& id
 
 void VirtualMidiBackend::removeInput (const juce::String& identifier)
 {
+    std::lock_guard<std::recursive_mutex> cl (callbackLock);
     std::lock_guard<std::recursive_mutex> sl (lock);
     removeById (inputs, identifier);
+
+    for (auto* in : openInputs)
+        if (in->identifier == identifier)
+            in->dead = true;
 }
 
 void VirtualMidiBackend::removeOutput (const juce::String& identifier)
 {
     std::lock_guard<std::recursive_mutex> sl (lock);
     removeById (outputs, identifier);
+
+    for (auto* out : openOutputs)
+        if (out->identifier == identifier)
+            out->dead = true;
 }
 
 void VirtualMidiBackend::removePortPair (const juce::String& identifier)
@@ -238,7 +254,7 @@ void VirtualMidiBackend::deliver (const juce::String& inputIdentifier, const juc
             return;
 
         for (auto* in : openInputs)
-            if (in->identifier == inputIdentifier && in->started)
+            if (in->identifier == inputIdentifier && in->started && ! in->dead)
                 targets.push_back (in);
     }
 

@@ -1,0 +1,100 @@
+#include "app/VoltamireToolApplication.h"
+#include "app/AboutBox.h"
+#include "app/DisplayFit.h"
+#include "shell/VTMShell.h"
+#include <iostream>
+
+juce::String VoltamireToolApplication::getDisplayName()
+{
+    return juce::String ("Voltamire_Tool").replaceCharacter ('_', ' ');
+}
+
+void VoltamireToolApplication::initialise (const juce::String&)
+{
+    const juce::Displays::Display* mainDisplay = nullptr;
+
+    for (auto& d : juce::Desktop::getInstance().getDisplays().displays)
+    {
+        if (d.isMain)
+        {
+            mainDisplay = &d;
+            break;
+        }
+    }
+
+    // Without a display there is nothing to centre a window on.
+    if (mainDisplay == nullptr)
+    {
+        std::cerr << getDisplayName() << ": no display found; the program needs a graphical desktop." << std::endl;
+        setApplicationReturnValue (1);
+        quit();
+        return;
+    }
+
+    const auto scale = computeDisplayScale ((float) mainDisplay->userArea.getWidth(),
+                                            (float) mainDisplay->userArea.getHeight());
+    if (scale < 1.0f)
+        juce::Desktop::getInstance().setGlobalScaleFactor (scale);
+
+    mainWindow = std::make_unique<MainWindow> (getDisplayName(),
+                                               juce::LookAndFeel::getDefaultLookAndFeel()
+                                                   .findColour (juce::ResizableWindow::backgroundColourId));
+    mainWindow->setUsingNativeTitleBar (true);
+
+    auto* window = mainWindow.get();
+    mainWindow->menu.onAbout = [window] { showAboutBox (*window); };
+    mainWindow->setMenuBar (&mainWindow->menu, 30);
+    mainWindow->setContentOwned (new VTMShell(), true);
+    mainWindow->setResizable (false, false);
+    mainWindow->centreWithSize (mainWindow->getWidth(), mainWindow->getHeight());
+    mainWindow->setVisible (true);
+}
+
+void VoltamireToolApplication::shutdown()
+{
+    mainWindow = nullptr;
+}
+
+void VoltamireToolApplication::systemRequestedQuit()
+{
+    quit();
+}
+
+//==============================================================================
+VoltamireToolApplication::MainWindow::MainWindow (const juce::String& name, juce::Colour background)
+    : DocumentWindow (name, background, DocumentWindow::minimiseButton | DocumentWindow::closeButton, true)
+{
+}
+
+VoltamireToolApplication::MainWindow::~MainWindow()
+{
+    if (auto* about = aboutWindow.getComponent())
+        delete about;
+
+    setMenuBar (nullptr);
+    menu.onAbout = nullptr;
+}
+
+void VoltamireToolApplication::MainWindow::closeButtonPressed()
+{
+    if (auto* app = juce::JUCEApplication::getInstance())
+        app->systemRequestedQuit();
+}
+
+juce::StringArray VoltamireToolApplication::MainWindow::MainMenu::getMenuBarNames()
+{
+    return { "Help" };
+}
+
+juce::PopupMenu VoltamireToolApplication::MainWindow::MainMenu::getMenuForIndex (int, const juce::String&)
+{
+    juce::PopupMenu m;
+    m.addItem (1, "About " + VoltamireToolApplication::getDisplayName(), true, false);
+    return m;
+}
+
+void VoltamireToolApplication::MainWindow::MainMenu::menuItemSelected (int menuItemID, int)
+{
+    if (menuItemID == 1 && onAbout != nullptr)
+        onAbout();
+}

@@ -1,0 +1,979 @@
+#include "device/DeviceController.h"
+#include "device/PortScan.h"
+#include "device/SysExFrames.h"
+
+namespace
+{
+    constexpr juce::uint32 replyTimeoutMs = 300;
+    constexpr int maxResends = 3;
+    constexpr juce::uint32 retryPauseMs = 2000;
+
+    DeviceController::SysExJob makeJob (std::uint8_t command, std::vector<std::uint8_t> payload, std::uint8_t expectedReply)
+    {
+        return { makeCommandMessage (command, payload), expectedReply };
+    }
+
+    std::vector<std::uint8_t> withCrc (std::uint8_t head, const std::vector<std::uint8_t>& bytes)
+    {
+        std::vector<std::uint8_t> payload;
+        payload.reserve (bytes.size() + 5);
+        payload.push_back (head);
+        payload.insert (payload.end(), bytes.begin(), bytes.end());
+        appendCrc (payload, crc32Words (bytes.data(), bytes.size()));
+        return payload;
+    }
+}
+
+//==============================================================================
+DeviceController::DeviceController (MidiBackend& b, Clock& c)
+    : backend (b), clock (c), definitions (makeUnitDefinitions())
+{
+}
+
+DeviceController::~DeviceController()
+{
+    // A unit left previewing would go on playing: tell it to stop, without waiting for an answer.
+    if ((previewActive || previewStopPending) && state.isConnected())
+        if (auto out = backend.openOutput (state.getOutputIdentifier()))
+            out->sendMessageNow (makeCommandMessage (SysExCommand::previewSwitch, { 0 }));
+
+    juce::Timer::stopTimer();
+    firmwareTimer.stopTimer();
+    eraseReceiver.reset();
+    followTimer.stopTimer();
+    previewTimer.stopTimer();
+    replyTimer.stopTimer();
+    replyReceiver.reset();
+}
+
+SysExAckReceiver::Filter DeviceController::replyFilter()
+{
+    SysExAckReceiver::Filter f;
+    f.expectedCommand = SysExCommand::acknowledge;
+    f.expectedStatus = 0;
+    f.anyCommand = true;
+    return f;
+}
+
+//==============================================================================
+void DeviceController::timerCallback()
+{
+    scanPorts();
+    autoSelectUnit();
+    requestFirmwareVersion();
+}
+
+void DeviceController::scanPorts()
+{
+    const bool wasConnected = state.isConnected();
+    const auto scanned = scanMidiPorts (backend, definitions);
+    const auto slots = state.numberSlots (scanned);
+
+    if (! state.childrenMatch (scanned))
+        state.replaceUnits (scanned, slots);
+
+    if (wasConnected && ! state.isConnected() && eraseReceiver != nullptr)
+        eraseReceiver.reset();
+
+    // Ports whose unit was unplugged are dead even if a unit comes back under the same
+    // identifier, so they must not be reused.
+    if (openInputId.isNotEmpty() || openOutputId.isNotEmpty())
+    {
+        const bool inputThere = std::any_of (scanned.begin(), scanned.end(), [&] (auto& p) { return p.inputIdentifier == openInputId; });
+        const bool outputThere = std::any_of (scanned.begin(), scanned.end(), [&] (auto& p) { return p.outputIdentifier == openOutputId; });
+
+        if (! (inputThere && outputThere))
+        {
+            if (jobRunning)
+                openInputId = openOutputId = {};   // the job times out; the next one reopens
+            else
+                closePorts();
+        }
+    }
+}
+
+bool DeviceController::isBusy() const
+{
+    return firmwareUpdateRunning || isForegroundJobRunning() || pendingJob != nullptr
+        || previewActive || previewStopPending;
+}
+
+void DeviceController::autoSelectUnit()
+{
+    if (currentDefinitionId.isEmpty() || firmwareUpdateRunning || isForegroundJobRunning()
+         || pendingJob != nullptr || previewActive || previewStopPending)
+        return;
+
+    if (state.isConnected())
+    {
+        unitChosen = true;
+        return;
+    }
+
+    const auto units = state.getUnitsForDefinition (currentDefinitionId);
+
+    if (units.empty())
+        return;
+
+    juce::String chosen;
+
+    if (! unitChosen)
+    {
+        chosen = units.front().inputIdentifier;
+
+        if (auto remembered = rememberedUnits.find (currentDefinitionId); remembered != rememberedUnits.end())
+            for (auto& u : units)
+                if (u.inputIdentifier == remembered->second)
+                    chosen = u.inputIdentifier;
+    }
+    else if (units.size() == 1)
+    {
+        chosen = units.front().inputIdentifier;
+    }
+
+    if (chosen.isNotEmpty())
+    {
+        unitChosen = true;
+        state.selectUnit (chosen);
+    }
+}
+
+void DeviceController::setDefinition (const juce::String& definitionId)
+{
+    currentDefinitionId = definitionId;
+    unitChosen = false;
+    state.selectUnit ({});
+    autoSelectUnit();
+    requestFirmwareVersion();
+}
+
+void DeviceController::leaveDefinition()
+{
+    if (state.isConnected())
+        rememberedUnits[currentDefinitionId] = state.getInputIdentifier();
+
+    currentDefinitionId = {};
+    state.selectUnit ({});
+}
+
+void DeviceController::chooseUnit (const juce::String& inputIdentifier)
+{
+    if (currentDefinitionId.isEmpty() || firmwareUpdateRunning || isForegroundJobRunning()
+         || pendingJob != nullptr || previewActive || previewStopPending)
+        return;
+
+    rememberedUnits[currentDefinitionId] = inputIdentifier;
+    unitChosen = true;
+    state.selectUnit (inputIdentifier);
+    requestFirmwareVersion();
+}
+
+//==============================================================================
+bool DeviceController::isBackgroundJobRunning() const
+{
+    return jobRunning && (jobKind == previewJob || jobKind == pollJob || jobKind == versionJob);
+}
+
+bool DeviceController::isForegroundJobRunning() const
+{
+    return jobRunning && ! isBackgroundJobRunning();
+}
+
+bool DeviceController::portsNeededBetweenJobs() const
+{
+    return following || previewActive || previewStopPending;
+}
+
+DeviceController::WavetableResult DeviceController::beginJob()
+{
+    if (jobRunning || firmwareUpdateRunning)
+        return WavetableResult::busy;
+
+    if (! state.isConnected())
+        return WavetableResult::notConnected;
+
+    if (DeviceState::isUpdateModeName (state.getDeviceName()))
+        return WavetableResult::inUpdateMode;
+
+    const auto inputId = state.getInputIdentifier();
+    const auto outputId = state.getOutputIdentifier();
+
+    if (replyReceiver == nullptr || output == nullptr || openInputId != inputId || openOutputId != outputId)
+    {
+        closePorts();
+
+        output = backend.openOutput (outputId);
+
+        if (output == nullptr)
+            return WavetableResult::outputFailed;
+
+        replyReceiver = std::make_unique<SysExAckReceiver> (backend, replyFilter());
+        replyReceiver->onPayload = [this] (const std::vector<std::uint8_t>& body) { handleReply (body); };
+
+        if (! replyReceiver->start (inputId))
+        {
+            output.reset();
+            replyReceiver.reset();
+            return WavetableResult::inputFailed;
+        }
+
+        openInputId = inputId;
+        openOutputId = outputId;
+    }
+
+    jobRunning = true;
+    awaitingReply = false;
+    retries = 0;
+    doneSteps = 0;
+    wavetableInfo = {};
+    readTables.clear();
+    replyTimer.callback = [this] { checkReplyTimeout(); };
+    replyTimer.startTimer (50);
+    return WavetableResult::success;
+}
+
+void DeviceController::startQueue (int kind, std::vector<SysExJob> requests)
+{
+    jobKind = kind;
+    requestQueue.assign (std::make_move_iterator (requests.begin()), std::make_move_iterator (requests.end()));
+    totalSteps = (int) requestQueue.size();
+    sendFront();
+}
+
+void DeviceController::sendFront()
+{
+    if (requestQueue.empty())
+        return;
+
+    if (output != nullptr)
+        output->sendMessageNow (requestQueue.front().message);
+
+    awaitingReply = true;
+    replyDeadline = clock.now() + replyTimeoutMs;
+}
+
+void DeviceController::checkReplyTimeout()
+{
+    if (jobRunning && awaitingReply && deadlinePassed (clock.now(), replyDeadline))
+        retryFront();
+}
+
+void DeviceController::retryFront()
+{
+    if (++retries <= maxResends)
+        sendFront();
+    else
+        finishJob (WavetableResult::noValidReply);
+}
+
+void DeviceController::handleReply (const std::vector<std::uint8_t>& body)
+{
+    if (! jobRunning || ! awaitingReply || body.size() < 2 || requestQueue.empty())
+        return;
+
+    const auto command = body[0];
+    const auto status = body[1];
+
+    if (command == SysExCommand::acknowledge)
+    {
+        if (status == 0)
+        {
+            if (requestQueue.front().expectedReply == SysExCommand::acknowledge)
+                stepDone();
+        }
+        else if (status == 1)
+        {
+            retryFront();
+        }
+        else
+        {
+            finishJob (WavetableResult::rejected);
+        }
+
+        return;
+    }
+
+    if (command != requestQueue.front().expectedReply)
+        return;
+
+    std::vector<std::uint8_t> payload;
+
+    if (decodeNibbles (body, payload) && acceptAnswer (command, payload))
+        stepDone();
+    else
+        retryFront();
+}
+
+bool DeviceController::acceptAnswer (std::uint8_t command, const std::vector<std::uint8_t>& payload)
+{
+    switch (command)
+    {
+        case SysExCommand::readSettings:    return acceptSettings (payload);
+        case SysExCommand::directory:       return acceptDirectory (payload);
+        case SysExCommand::readChunk:       return acceptChunk (payload);
+        case SysExCommand::readControls:    return acceptControls (payload);
+        case SysExCommand::firmwareVersion: return acceptVersion (payload);
+        default:                            return false;
+    }
+}
+
+void DeviceController::stepDone()
+{
+    awaitingReply = false;
+    retries = 0;
+    requestQueue.pop_front();
+    ++doneSteps;
+
+    if (onTransferProgress != nullptr && totalSteps > 0)
+        onTransferProgress ((float) doneSteps / (float) totalSteps);
+
+    if (! requestQueue.empty())
+        sendFront();
+    else
+        finishJob (WavetableResult::success);
+}
+
+void DeviceController::endJob()
+{
+    replyTimer.stopTimer();
+    jobRunning = false;
+    awaitingReply = false;
+    requestQueue.clear();
+
+    if (! portsNeededBetweenJobs())
+        closePorts();
+}
+
+void DeviceController::closePorts()
+{
+    output.reset();
+    openInputId = {};
+    openOutputId = {};
+
+    if (replyReceiver != nullptr)
+    {
+        // Stop first, so an answer already queued for it cannot reach the next job. It is deleted
+        // later because this may run inside its own callback.
+        replyReceiver->stop();
+        std::shared_ptr<SysExAckReceiver> detached (replyReceiver.release());
+        juce::MessageManager::callAsync ([detached] {});
+    }
+}
+
+void DeviceController::finishJob (WavetableResult result)
+{
+    endJob();
+
+    switch (jobKind)
+    {
+        case previewJob:
+            finishPreviewJob (result);
+            return;
+
+        case pollJob:
+            if (result == WavetableResult::success)
+            {
+                if (onUnitControls != nullptr)
+                    onUnitControls (unitControls);
+            }
+            else
+            {
+                followPollPaused = true;
+                nextFollowPoll = clock.now() + retryPauseMs;
+            }
+            break;
+
+        case versionJob:
+            finishVersionJob (result);
+            break;
+
+        case settingsJob:
+            if (auto done = std::exchange (onJobDone, nullptr))
+                done (result);
+            break;
+
+        case uploadJob:
+        case readJob:
+        {
+            auto uploadDone = std::exchange (onUploadDone, nullptr);
+            auto readDone = std::exchange (onReadDone, nullptr);
+            onTransferProgress = nullptr;
+            auto tables = std::exchange (readTables, {});
+
+            if (jobKind == uploadJob && uploadDone != nullptr)
+                uploadDone (result, wavetableInfo);
+            else if (jobKind == readJob && readDone != nullptr)
+                readDone (result, wavetableInfo, std::move (tables));
+            break;
+        }
+
+        default:
+            break;
+    }
+
+    runNextActivity();
+}
+
+void DeviceController::runNextActivity()
+{
+    if (jobRunning || firmwareUpdateRunning)
+        return;
+
+    std::vector<SysExJob> requests;
+
+    if (! previewActive && previewStopPending)
+    {
+        previewStep = 2;
+        requests.push_back (makeJob (SysExCommand::previewSwitch, { 0 }, SysExCommand::acknowledge));
+        previewStopPending = false;
+    }
+    else if (previewActive && previewTablesPending)
+    {
+        previewStep = 0;
+
+        for (size_t i = 0; i < previewTableData.size(); ++i)
+            requests.push_back (makeJob (SysExCommand::previewTable, withCrc ((std::uint8_t) i, previewTableData[i]),
+                                         SysExCommand::acknowledge));
+
+        requests.push_back (makeJob (SysExCommand::previewSwitch, { 1 }, SysExCommand::acknowledge));
+        previewTablesPending = false;
+        keepAlivePending = false;
+    }
+    else if (previewActive && keepAlivePending)
+    {
+        previewStep = 1;
+        requests.push_back (makeJob (SysExCommand::previewSwitch, { 1 }, SysExCommand::acknowledge));
+        keepAlivePending = false;
+    }
+    else
+    {
+        if (auto parked = std::exchange (pendingJob, nullptr))
+            parked();
+
+        requestFirmwareVersion();
+        return;
+    }
+
+    const auto result = beginJob();
+
+    if (result != WavetableResult::success)
+    {
+        if (previewActive)
+            stopPreviewWithError (result);
+        else
+            runNextActivity();
+
+        return;
+    }
+
+    startQueue (previewJob, std::move (requests));
+}
+
+void DeviceController::abortBackgroundActivity()
+{
+    previewTimer.stopTimer();
+    previewStopPending = false;
+
+    if (isBackgroundJobRunning())
+        endJob();
+
+    closePorts();
+
+    if (previewActive)
+    {
+        previewActive = previewPlaying = previewTablesPending = keepAlivePending = false;
+        reportPreviewStatus (PreviewStatus::stopped, WavetableResult::success);
+    }
+}
+
+//==============================================================================
+void DeviceController::runSettingsJob (std::vector<SysExJob> requests, int layout,
+                                       std::function<void (WavetableResult)> onDone, std::function<void()> retry)
+{
+    if (isForegroundJobRunning() || firmwareUpdateRunning)
+    {
+        onDone (WavetableResult::busy);
+        return;
+    }
+
+    if (isBackgroundJobRunning())
+    {
+        if (pendingJob == nullptr)
+            pendingJob = std::move (retry);
+        else
+            onDone (WavetableResult::busy);
+
+        return;
+    }
+
+    const auto result = beginJob();
+
+    if (result != WavetableResult::success)
+    {
+        onDone (result);
+        return;
+    }
+
+    onJobDone = std::move (onDone);
+    configLayout = layout;
+    userConfigResult = {};
+    calibrating = false;
+    zandrelConfigResult = {};
+    startQueue (settingsJob, std::move (requests));
+}
+
+static std::vector<DeviceController::SysExJob> settingsRequests (std::optional<std::vector<std::uint8_t>> writePayload)
+{
+    std::vector<DeviceController::SysExJob> requests;
+
+    if (writePayload.has_value())
+        requests.push_back (makeJob (SysExCommand::writeSettings, *writePayload, SysExCommand::acknowledge));
+
+    requests.push_back (makeJob (SysExCommand::readSettings, {}, SysExCommand::readSettings));
+    return requests;
+}
+
+static std::vector<std::uint8_t> encodeVeloriaSettings (const UserConfigParams& p)
+{
+    // A NaN would make the integer conversion undefined; the nominal slope stands in for it.
+    const double slope = std::isnan (p.pitchSlope) ? 1.0 : juce::jlimit (0.5, 1.9999, p.pitchSlope);
+    const auto s = (int) std::lround (slope * 10000.0);
+    return { (std::uint8_t) juce::jlimit (0, 1, p.mode), (std::uint8_t) (s >> 8), (std::uint8_t) (s & 0xff) };
+}
+
+static std::vector<std::uint8_t> encodeIthraneSettings (const UserConfigParams& p)
+{
+    return { (std::uint8_t) juce::jlimit (0, 1, p.mode), (std::uint8_t) juce::jlimit (0, 15, p.channel) };
+}
+
+static std::vector<std::uint8_t> encodeZandrelSettings (const ZandrelConfigParams& p)
+{
+    return { (std::uint8_t) ((p.followsLevel ? 2 : 0) | (p.envelopeCcOn ? 1 : 0)),
+             (std::uint8_t) juce::jlimit (0, 15, p.channel),
+             (std::uint8_t) juce::jlimit (0, 119, p.controller) };
+}
+
+void DeviceController::writeVeloriaSettings (const UserConfigParams& params, UserConfigDone onDone)
+{
+    runSettingsJob (settingsRequests (encodeVeloriaSettings (params)), veloriaLayout,
+                    [this, onDone] (WavetableResult r) { onDone (r, userConfigResult, calibrating); },
+                    [this, params, onDone] { writeVeloriaSettings (params, onDone); });
+}
+
+void DeviceController::readVeloriaSettings (UserConfigDone onDone)
+{
+    runSettingsJob (settingsRequests (std::nullopt), veloriaLayout,
+                    [this, onDone] (WavetableResult r) { onDone (r, userConfigResult, calibrating); },
+                    [this, onDone] { readVeloriaSettings (onDone); });
+}
+
+void DeviceController::writeIthraneSettings (const UserConfigParams& params, UserConfigDone onDone)
+{
+    runSettingsJob (settingsRequests (encodeIthraneSettings (params)), ithraneLayout,
+                    [this, onDone] (WavetableResult r) { onDone (r, userConfigResult, false); },
+                    [this, params, onDone] { writeIthraneSettings (params, onDone); });
+}
+
+void DeviceController::readIthraneSettings (UserConfigDone onDone)
+{
+    runSettingsJob (settingsRequests (std::nullopt), ithraneLayout,
+                    [this, onDone] (WavetableResult r) { onDone (r, userConfigResult, false); },
+                    [this, onDone] { readIthraneSettings (onDone); });
+}
+
+void DeviceController::writeZandrelSettings (const ZandrelConfigParams& params, ZandrelConfigDone onDone)
+{
+    runSettingsJob (settingsRequests (encodeZandrelSettings (params)), zandrelLayout,
+                    [this, onDone] (WavetableResult r) { onDone (r, zandrelConfigResult); },
+                    [this, params, onDone] { writeZandrelSettings (params, onDone); });
+}
+
+void DeviceController::readZandrelSettings (ZandrelConfigDone onDone)
+{
+    runSettingsJob (settingsRequests (std::nullopt), zandrelLayout,
+                    [this, onDone] (WavetableResult r) { onDone (r, zandrelConfigResult); },
+                    [this, onDone] { readZandrelSettings (onDone); });
+}
+
+static bool isAcceptedController (int c)
+{
+    return (c >= 1 && c <= 5) || (c >= 7 && c <= 31) || (c >= 33 && c <= 37) || (c >= 39 && c <= 95) || (c >= 102 && c <= 119);
+}
+
+bool DeviceController::acceptSettings (const std::vector<std::uint8_t>& p)
+{
+    if (jobKind != settingsJob)
+        return false;
+
+    switch (configLayout)
+    {
+        case veloriaLayout:
+            if (p.size() != 5 || p[0] != 2 || p[1] > 1)
+                return false;
+
+            userConfigResult.mode = p[1];
+            userConfigResult.pitchSlope = ((p[2] << 8) | p[3]) / 10000.0;
+            calibrating = (p[4] & 1) != 0;
+            return true;
+
+        case ithraneLayout:
+            if (p.size() != 3 || p[0] != 1 || p[1] > 1 || p[2] > 15)
+                return false;
+
+            userConfigResult.mode = p[1];
+            userConfigResult.channel = p[2];
+            return true;
+
+        case zandrelLayout:
+            if (p.size() != 4 || p[0] != 1 || p[2] > 15 || ! isAcceptedController (p[3]))
+                return false;
+
+            zandrelConfigResult.envelopeCcOn = (p[1] & 1) != 0;
+            zandrelConfigResult.followsLevel = (p[1] & 2) != 0;
+            zandrelConfigResult.channel = p[2];
+            zandrelConfigResult.controller = p[3];
+            return true;
+
+        default:
+            return false;
+    }
+}
+
+//==============================================================================
+bool DeviceController::parkWavetableJob (std::function<void()> retry)
+{
+    if (pendingJob != nullptr)
+        return false;
+
+    pendingJob = std::move (retry);
+    stopPreview();
+    return true;
+}
+
+void DeviceController::uploadWavetables (std::vector<TableUpload> tables, int bankCount, const int waveCounts[4],
+                                         std::function<void (float)> onProgress,
+                                         std::function<void (WavetableResult, WavetableInfo)> onDone)
+{
+    const std::array<int, 4> counts { waveCounts[0], waveCounts[1], waveCounts[2], waveCounts[3] };
+
+    // A transfer during a foreground job or an update is refused before anything is parked,
+    // so a preview started meanwhile is not stopped for nothing.
+    if (isForegroundJobRunning() || firmwareUpdateRunning)
+    {
+        onDone (WavetableResult::busy, {});
+        return;
+    }
+
+    if (previewActive || previewStopPending || isBackgroundJobRunning())
+    {
+        auto retry = [this, tables, bankCount, counts, onProgress, onDone]
+        {
+            uploadWavetables (tables, bankCount, counts.data(), onProgress, onDone);
+        };
+
+        if (! parkWavetableJob (std::move (retry)))
+            onDone (WavetableResult::busy, {});
+
+        return;
+    }
+
+    const auto result = beginJob();
+
+    if (result != WavetableResult::success)
+    {
+        onDone (result, {});
+        return;
+    }
+
+    std::vector<SysExJob> requests;
+    requests.reserve (tables.size() + 2);
+
+    for (auto& t : tables)
+        requests.push_back (makeJob (SysExCommand::storeTable, withCrc ((std::uint8_t) (t.tableId & 0xff), t.bytes),
+                                     SysExCommand::acknowledge));
+
+    requests.push_back (makeJob (SysExCommand::setLayout,
+                                 { (std::uint8_t) bankCount, (std::uint8_t) counts[0], (std::uint8_t) counts[1],
+                                   (std::uint8_t) counts[2], (std::uint8_t) counts[3] },
+                                 SysExCommand::acknowledge));
+    requests.push_back (makeJob (SysExCommand::directory, {}, SysExCommand::directory));
+
+    onTransferProgress = std::move (onProgress);
+    onUploadDone = std::move (onDone);
+    startQueue (uploadJob, std::move (requests));
+}
+
+void DeviceController::readWavetables (std::function<void (float)> onProgress,
+                                       std::function<void (WavetableResult, WavetableInfo, TablesRead)> onDone)
+{
+    if (isForegroundJobRunning() || firmwareUpdateRunning)
+    {
+        onDone (WavetableResult::busy, {}, {});
+        return;
+    }
+
+    if (previewActive || previewStopPending || isBackgroundJobRunning())
+    {
+        if (! parkWavetableJob ([this, onProgress, onDone] { readWavetables (onProgress, onDone); }))
+            onDone (WavetableResult::busy, {}, {});
+
+        return;
+    }
+
+    const auto result = beginJob();
+
+    if (result != WavetableResult::success)
+    {
+        onDone (result, {}, {});
+        return;
+    }
+
+    onTransferProgress = std::move (onProgress);
+    onReadDone = std::move (onDone);
+    startQueue (readJob, { makeJob (SysExCommand::directory, {}, SysExCommand::directory) });
+}
+
+bool DeviceController::acceptDirectory (const std::vector<std::uint8_t>& p)
+{
+    if ((jobKind != uploadJob && jobKind != readJob) || p.size() != 9 || p[0] != 3)
+        return false;
+
+    wavetableInfo = { 3, p[1], (p[2] << 8) | p[3], p[4] != 0, { p[5], p[6], p[7], p[8] } };
+
+    if (jobKind == readJob)
+    {
+        // The counts come from the unit: they only bound the loop, never index anything.
+        for (int i = 0; i < 16 && i < wavetableInfo.bankCount * 4; ++i)
+        {
+            const int bank = i / 4, wave = i % 4;
+
+            if ((wavetableInfo.slotMask & (1 << i)) != 0 && wave < wavetableInfo.waveCounts[bank])
+            {
+                for (int chunk = 0; chunk < 8; ++chunk)
+                    requestQueue.push_back (makeJob (SysExCommand::readChunk, { (std::uint8_t) (i * 8), (std::uint8_t) chunk },
+                                                     SysExCommand::readChunk));
+
+                totalSteps += 8;
+            }
+        }
+    }
+
+    return true;
+}
+
+bool DeviceController::acceptChunk (const std::vector<std::uint8_t>& p)
+{
+    if (jobKind != readJob || p.size() != 262)
+        return false;
+
+    // The request in flight carries [table id, chunk] as its first two payload bytes.
+    const auto* request = requestQueue.front().message.getRawData();
+    const std::uint8_t tableId = (std::uint8_t) (((request[8] & 0x0f) << 4) | (request[9] & 0x0f));
+    const std::uint8_t chunk = (std::uint8_t) (((request[10] & 0x0f) << 4) | (request[11] & 0x0f));
+
+    if (p[0] != tableId || p[1] != chunk || crc32Words (p.data() + 2, 256) != readCrc (p.data() + 258))
+        return false;
+
+    auto& table = readTables[tableId / 8];
+    table.resize (2048, 0);
+    std::copy (p.begin() + 2, p.begin() + 258, table.begin() + chunk * 256);
+    return true;
+}
+
+//==============================================================================
+void DeviceController::reportPreviewStatus (PreviewStatus status, WavetableResult result)
+{
+    if (onPreviewStatus != nullptr)
+        onPreviewStatus (status, result);
+}
+
+void DeviceController::previewTables (std::vector<std::vector<std::uint8_t>> tables)
+{
+    previewTableData = std::move (tables);
+    previewTablesPending = true;
+
+    if (! previewActive)
+    {
+        previewActive = true;
+        previewPlaying = keepAlivePending = previewStopPending = false;
+        previewTimer.callback = [this] { keepAlive(); };
+        previewTimer.startTimer (500);
+    }
+
+    runNextActivity();
+}
+
+void DeviceController::keepAlive()
+{
+    keepAlivePending = true;
+    runNextActivity();
+}
+
+void DeviceController::stopPreview()
+{
+    if (previewActive)
+    {
+        previewStopPending = true;
+        previewTimer.stopTimer();
+        previewActive = previewPlaying = previewTablesPending = keepAlivePending = false;
+        reportPreviewStatus (PreviewStatus::stopped, WavetableResult::success);
+    }
+
+    runNextActivity();
+}
+
+void DeviceController::stopPreviewWithError (WavetableResult result)
+{
+    previewTimer.stopTimer();
+    previewActive = previewPlaying = previewTablesPending = keepAlivePending = false;
+    reportPreviewStatus (PreviewStatus::stopped, result);
+    runNextActivity();
+}
+
+void DeviceController::finishPreviewJob (WavetableResult result)
+{
+    if (previewActive && previewStep != 2)
+    {
+        if (result == WavetableResult::success)
+        {
+            if (! previewPlaying)
+            {
+                previewPlaying = true;
+                reportPreviewStatus (PreviewStatus::playing, WavetableResult::success);
+            }
+        }
+        else if (result == WavetableResult::rejected && previewStep == 1)
+        {
+            previewTablesPending = true;
+        }
+        else
+        {
+            stopPreviewWithError (result);
+            return;
+        }
+    }
+
+    runNextActivity();
+}
+
+void DeviceController::setFollowing (bool shouldFollow)
+{
+    if (following == shouldFollow)
+        return;
+
+    following = shouldFollow;
+
+    if (following)
+    {
+        followPollPaused = false;
+        followTimer.callback = [this] { pollUnitControls(); };
+        followTimer.startTimer (50);
+    }
+    else
+    {
+        followTimer.stopTimer();
+
+        if (! jobRunning && ! previewActive && ! previewStopPending)
+            closePorts();
+    }
+}
+
+void DeviceController::pollUnitControls()
+{
+    if (! following || jobRunning || firmwareUpdateRunning)
+        return;
+
+    runNextActivity();
+
+    if (jobRunning)
+        return;
+
+    if (followPollPaused)
+    {
+        if (! deadlinePassed (clock.now() + 1, nextFollowPoll))
+            return;
+
+        followPollPaused = false;
+    }
+
+    if (beginJob() != WavetableResult::success)
+    {
+        followPollPaused = true;
+        nextFollowPoll = clock.now() + retryPauseMs;
+        return;
+    }
+
+    startQueue (pollJob, { makeJob (SysExCommand::readControls, {}, SysExCommand::readControls) });
+}
+
+bool DeviceController::acceptControls (const std::vector<std::uint8_t>& p)
+{
+    if (jobKind != pollJob || p.size() != 6)
+        return false;
+
+    unitControls = { (p[0] << 8) | p[1], (p[2] << 8) | p[3], p[4], (p[5] & 1) != 0, (p[5] & 2) != 0 };
+    return true;
+}
+
+//==============================================================================
+void DeviceController::requestFirmwareVersion()
+{
+    if (jobRunning || pendingJob != nullptr || firmwareUpdateRunning)
+        return;
+
+    if (! state.isConnected() || state.isInUpdateMode())
+        return;
+
+    const auto inputId = state.getInputIdentifier();
+
+    if (auto info = state.firmwareInfo.find (inputId); info != state.firmwareInfo.end())
+        for (auto& unit : state.getUnits())
+            if (unit.inputIdentifier == inputId && unit.deviceName == info->second.deviceName)
+                return;
+
+    if (versionQueryDelayed)
+    {
+        if (! deadlinePassed (clock.now() + 1, nextVersionQuery))
+            return;
+
+        versionQueryDelayed = false;
+    }
+
+    if (beginJob() != WavetableResult::success)
+    {
+        versionQueryDelayed = true;
+        nextVersionQuery = clock.now() + retryPauseMs;
+        return;
+    }
+
+    versionQueryInput = inputId;
+    versionQueryName = state.getDeviceName();
+    versionText = {};
+    startQueue (versionJob, { makeJob (SysExCommand::firmwareVersion, {}, SysExCommand::firmwareVersion) });
+}
+
+bool DeviceController::acceptVersion (const std::vector<std::uint8_t>& p)
+{
+    if (jobKind != versionJob || p.size() < 17 || p[0] == 0)
+        return false;
+
+    versionText = decodeVersionText (p);
+    return true;
+}
+
+void DeviceController::finishVersionJob (WavetableResult result)
+{
+    if (result == WavetableResult::success)
+    {
+        state.recordFirmwareInfo (versionQueryInput, versionQueryName, 1, versionText);
+    }
+    else if (result == WavetableResult::noValidReply || result == WavetableResult::rejected)
+    {
+        state.recordFirmwareInfo (versionQueryInput, versionQueryName, 2, {});
+    }
+    else
+    {
+        versionQueryDelayed = true;
+        nextVersionQuery = clock.now() + retryPauseMs;
+    }
+}

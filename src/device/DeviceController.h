@@ -1,0 +1,222 @@
+#pragma once
+
+#include "device/Clock.h"
+#include "device/DeviceState.h"
+#include "device/MidiBackend.h"
+#include "device/SysExAckReceiver.h"
+#include "device/UnitDefinitions.h"
+#include "settings/UserConfigParams.h"
+#include "settings/ZandrelConfigParams.h"
+#include <deque>
+#include <map>
+
+/** The device link: finds the units among the MIDI ports, keeps the DeviceState, and runs every
+    SysEx exchange with the selected unit through one request queue with acknowledgements,
+    time-outs and retries.
+
+    Every operation returns at once and reports once, on the message thread, through its
+    completion; a request refused at the start is reported before the call returns.
+*/
+class DeviceController : private juce::Timer
+{
+public:
+    explicit DeviceController (MidiBackend& backend = systemMidiBackend(), Clock& clock = systemClock());
+    ~DeviceController() override;
+
+    //==============================================================================
+    enum class WavetableResult
+    {
+        success = 0, notConnected, inUpdateMode, busy, outputFailed, inputFailed, noValidReply, rejected
+    };
+
+    enum class PreviewStatus { stopped = 0, playing };
+
+    struct WavetableInfo
+    {
+        int format = 0;
+        int bankCount = 0;
+        int slotMask = 0;
+        bool complete = false;
+        int waveCounts[4] {};
+    };
+
+    struct UnitControls
+    {
+        int x = 0, y = 0, bankCount = 0;
+        bool hasWavetables = false;
+        bool statusBit1 = false;
+    };
+
+    struct TableUpload
+    {
+        int tableId = 0;                       // bank x 32 + wave x 8 + table
+        std::vector<std::uint8_t> bytes;
+    };
+
+    struct SysExJob
+    {
+        juce::MidiMessage message;
+        std::uint8_t expectedReply = 0;
+    };
+
+    /** A juce::Timer that calls a function. */
+    struct CallbackTimer : public juce::Timer
+    {
+        void timerCallback() override { if (callback) callback(); }
+        std::function<void()> callback;
+    };
+
+    using UserConfigDone    = std::function<void (WavetableResult, UserConfigParams, bool calibrating)>;
+    using ZandrelConfigDone = std::function<void (WavetableResult, ZandrelConfigParams)>;
+    using TablesRead        = std::map<int, std::vector<std::uint8_t>>;
+
+    //==============================================================================
+    // Ports and unit choice.
+    void scanPorts();
+    void setDefinition (const juce::String& definitionId);
+    void leaveDefinition();
+    void chooseUnit (const juce::String& inputIdentifier);
+    void autoSelectUnit();
+    bool isBusy() const;
+
+    /** Starts or stops the 1000 ms tick: scan, unit choice, version query. */
+    using juce::Timer::startTimer;
+    using juce::Timer::stopTimer;
+    using juce::Timer::isTimerRunning;
+
+    DeviceState& getState() noexcept                        { return state; }
+    const std::vector<DeviceDefinition>& getDefinitions() const noexcept { return definitions; }
+    juce::String getCurrentDefinitionId() const             { return currentDefinitionId; }
+
+    //==============================================================================
+    // Settings.
+    void writeVeloriaSettings (const UserConfigParams&, UserConfigDone onDone);
+    void readVeloriaSettings (UserConfigDone onDone);
+    void writeIthraneSettings (const UserConfigParams&, UserConfigDone onDone);
+    void readIthraneSettings (UserConfigDone onDone);
+    void writeZandrelSettings (const ZandrelConfigParams&, ZandrelConfigDone onDone);
+    void readZandrelSettings (ZandrelConfigDone onDone);
+
+    // Wavetables.
+    void uploadWavetables (std::vector<TableUpload> tables, int bankCount, const int waveCounts[4],
+                           std::function<void (float)> onProgress,
+                           std::function<void (WavetableResult, WavetableInfo)> onDone);
+    void readWavetables (std::function<void (float)> onProgress,
+                         std::function<void (WavetableResult, WavetableInfo, TablesRead)> onDone);
+
+    // Unit preview and X/Y following.
+    void previewTables (std::vector<std::vector<std::uint8_t>> tables);
+    void stopPreview();
+    void setFollowing (bool shouldFollow);
+
+    std::function<void (PreviewStatus, WavetableResult)> onPreviewStatus;
+    std::function<void (UnitControls)> onUnitControls;
+
+    // Firmware-version query.
+    void requestFirmwareVersion();
+
+    //==============================================================================
+    /** The request receiver answers every command of the normal mode. */
+    static SysExAckReceiver::Filter replyFilter();
+
+private:
+    friend class DeviceControllerTestAccess;
+
+    enum JobKind { uploadJob = 0, readJob = 1, previewJob = 2, pollJob = 3, settingsJob = 4, versionJob = 6 };
+    enum ConfigLayout { veloriaLayout = 0, ithraneLayout = 1, zandrelLayout = 2 };
+
+    void timerCallback() override;
+
+    // Engine.
+    WavetableResult beginJob();
+    void sendFront();
+    void checkReplyTimeout();
+    void handleReply (const std::vector<std::uint8_t>& body);
+    void retryFront();
+    void stepDone();
+    void finishJob (WavetableResult);
+    void endJob();
+    void closePorts();
+    void runNextActivity();
+    bool isBackgroundJobRunning() const;
+    bool isForegroundJobRunning() const;
+    bool portsNeededBetweenJobs() const;
+    void startQueue (int kind, std::vector<SysExJob> requests);
+    void abortBackgroundActivity();
+    bool acceptAnswer (std::uint8_t command, const std::vector<std::uint8_t>& payload);
+
+    // Settings.
+    void runSettingsJob (std::vector<SysExJob> requests, int layout,
+                         std::function<void (WavetableResult)> onDone, std::function<void()> retry);
+    bool acceptSettings (const std::vector<std::uint8_t>& payload);
+
+    // Wavetables, preview, following.
+    bool parkWavetableJob (std::function<void()> retry);
+    bool acceptDirectory (const std::vector<std::uint8_t>& payload);
+    bool acceptChunk (const std::vector<std::uint8_t>& payload);
+    bool acceptControls (const std::vector<std::uint8_t>& payload);
+    void keepAlive();
+    void stopPreviewWithError (WavetableResult);
+    void finishPreviewJob (WavetableResult);
+    void pollUnitControls();
+    void reportPreviewStatus (PreviewStatus, WavetableResult);
+
+    // Version query.
+    bool acceptVersion (const std::vector<std::uint8_t>& payload);
+    void finishVersionJob (WavetableResult);
+
+    //==============================================================================
+    MidiBackend& backend;
+    Clock& clock;
+
+    bool previewActive = false;
+    bool previewPlaying = false;
+    bool previewTablesPending = false;
+    bool keepAlivePending = false;
+    bool previewStopPending = false;
+    int previewStep = 0;
+    std::vector<std::vector<std::uint8_t>> previewTableData;
+    CallbackTimer previewTimer;
+    std::function<void()> pendingJob;
+    UserConfigParams userConfigResult;
+    bool calibrating = false;
+    ZandrelConfigParams zandrelConfigResult;
+    int configLayout = 0;
+    std::function<void (WavetableResult)> onJobDone;
+    CallbackTimer followTimer;
+    bool following = false;
+    juce::uint32 nextFollowPoll = 0;
+    bool followPollPaused = false;
+    UnitControls unitControls;
+    juce::String versionQueryInput, versionQueryName, versionText;
+    juce::uint32 nextVersionQuery = 0;
+    bool versionQueryDelayed = false;
+    std::deque<SysExJob> requestQueue;
+    std::unique_ptr<SysExAckReceiver> replyReceiver;
+    juce::String openInputId, openOutputId;
+    CallbackTimer replyTimer;
+    bool jobRunning = false;
+    int jobKind = 0;
+    bool awaitingReply = false;
+    int retries = 0;
+    int totalSteps = 0;
+    int doneSteps = 0;
+    juce::uint32 replyDeadline = 0;
+    WavetableInfo wavetableInfo;
+    TablesRead readTables;
+    std::function<void (float)> onTransferProgress;
+    std::function<void (WavetableResult, WavetableInfo)> onUploadDone;
+    std::function<void (WavetableResult, WavetableInfo, TablesRead)> onReadDone;
+    std::vector<DeviceDefinition> definitions;
+    DeviceState state;
+    std::unique_ptr<MidiOutputPort> output;
+    std::unique_ptr<SysExAckReceiver> eraseReceiver;
+    juce::String currentDefinitionId;
+    bool unitChosen = false;
+    std::map<juce::String, juce::String> rememberedUnits;
+    CallbackTimer firmwareTimer;
+    bool firmwareUpdateRunning = false;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (DeviceController)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceController)
+};
