@@ -497,6 +497,8 @@ TEST_F (SimulatedUnitTest, UnitsSharingABackendAnswerOnlyTheirOwnPort)
     EXPECT_TRUE (exchange ('w').empty());
     second.plugIn();
     second.rename ("Veloria B2");
+    EXPECT_TRUE (exchange ('w').empty());   // handles opened before the unplug stay dead
+    connect ("vb");
     EXPECT_EQ (ask ('w').command, 'w');
     EXPECT_EQ (backend.getInputs().getLast().name, "Veloria B2");
 }
