@@ -549,17 +549,17 @@ void SimulatedUnit::handleNormalFrame (Received& r)
 
     switch (command)
     {
-        case 'x': respond (command, takeFault (command), [&] { return writeSettings (p); }); break;
-        case 'w': respond (command, takeFault (command), [&] { return readSettings(); }); break;
-        case 'o': respond (command, takeFault (command), [&] { return readVersion(); }); break;
-        case 's': respond (command, takeFault (command), [&] { return onlyVeloria ([&] { return readDirectory(); }); }); break;
-        case 'q': respond (command, takeFault (command), [&] { return onlyVeloria ([&] { return readChunk (p); }); }); break;
-        case 'p': respond (command, takeFault (command), [&] { return onlyVeloria ([&] { return storeTable (p); }); }); break;
-        case 'r': respond (command, takeFault (command), [&] { return onlyVeloria ([&] { return storeLayout (p); }); }); break;
-        case 't': respond (command, takeFault (command), [&] { return onlyVeloria ([&] { return storePreviewTable (p); }); }); break;
-        case 'u': respond (command, takeFault (command), [&] { return onlyVeloria ([&] { return switchPreview (p); }); }); break;
-        case 'v': respond (command, takeFault (command), [&] { return onlyVeloria ([&] { return readControls(); }); }); break;
-        case '|': respond (command, takeFault (command), [&] { return erase(); }); break;
+        case 'x': respond (takeFault (command), [&] { return writeSettings (p); }); break;
+        case 'w': respond (takeFault (command), [&] { return readSettings(); }); break;
+        case 'o': respond (takeFault (command), [&] { return readVersion(); }); break;
+        case 's': respond (takeFault (command), [&] { return onlyVeloria ([&] { return readDirectory(); }); }); break;
+        case 'q': respond (takeFault (command), [&] { return onlyVeloria ([&] { return readChunk (p); }); }); break;
+        case 'p': respond (takeFault (command), [&] { return onlyVeloria ([&] { return storeTable (p); }); }); break;
+        case 'r': respond (takeFault (command), [&] { return onlyVeloria ([&] { return storeLayout (p); }); }); break;
+        case 't': respond (takeFault (command), [&] { return onlyVeloria ([&] { return storePreviewTable (p); }); }); break;
+        case 'u': respond (takeFault (command), [&] { return onlyVeloria ([&] { return switchPreview (p); }); }); break;
+        case 'v': respond (takeFault (command), [&] { return onlyVeloria ([&] { return readControls(); }); }); break;
+        case '|': respond (takeFault (command), [&] { return erase(); }); break;
         case 'z': requestUpdateMode (takeFault (command)); break;
         default:
             r.accepted = false;
@@ -587,7 +587,7 @@ void SimulatedUnit::handleUpdateFrame (Received& r)
         r.payload.assign (raw.begin() + 8, raw.end() - 1);
         r.accepted = true;
         blocks.emplace_back (raw.data(), size);
-        respond (command, takeFault (command), [&] { return receiveBlock(); });
+        respond (takeFault (command), [&] { return receiveBlock(); });
         return;
     }
 
@@ -602,17 +602,15 @@ void SimulatedUnit::handleUpdateFrame (Received& r)
 
     switch (command)
     {
-        case '|': respond (command, takeFault (command), [&] { return erase(); }); break;
+        case '|': respond (takeFault (command), [&] { return erase(); }); break;
         case '}': restart (takeFault (command)); break;
         case 'z': r.problem = "already in update mode"; break;
         default:  r.accepted = false; r.problem = "not served in update mode"; break;
     }
 }
 
-void SimulatedUnit::respond (juce::uint8 command, const Fault& fault, const std::function<std::optional<Reply>()>& handler)
+void SimulatedUnit::respond (const Fault& fault, const std::function<std::optional<Reply>()>& handler)
 {
-    juce::ignoreUnused (command);
-
     if (fault.kind == Fault::Kind::busy)
         return answer (rejection (1), fault);
 
@@ -625,7 +623,7 @@ void SimulatedUnit::respond (juce::uint8 command, const Fault& fault, const std:
         return;
 
     if (fault.kind == Fault::Kind::custom)
-        reply = Reply { reply->command, 0, fault.payload };
+        reply = Reply { fault.answerCommand != 0 ? fault.answerCommand : reply->command, 0, fault.payload };
 
     corrupt (*reply, fault.kind);
     answer (*reply, fault);
@@ -663,9 +661,9 @@ void SimulatedUnit::answer (const Reply& reply, const Fault& fault)
     const int delay = answerDelayMs + juce::jmax (0, fault.delayMs);
     const int copies = juce::jmax (1, fault.copies);
 
-    if (clock != nullptr && delay > 0)
+    if (clock != nullptr && delay > 0 && ! fault.realTime)
     {
-        runLater (delay, [this, message, input, copies]
+        runLater (delay, false, [this, message, input, copies]
         {
             for (int i = 0; i < copies; ++i)
                 backend.sendFromDevice (input, message);
@@ -679,10 +677,10 @@ void SimulatedUnit::answer (const Reply& reply, const Fault& fault)
 
 // Runs on the message thread once the sender has returned; with a clock attached the delay is
 // made by advancing it, so that nothing sleeps.
-void SimulatedUnit::runLater (int delayMs, std::function<void()> fn)
+void SimulatedUnit::runLater (int delayMs, bool realTime, std::function<void()> fn)
 {
     auto token = alive;
-    auto* c = clock;
+    auto* c = realTime ? nullptr : clock;
     auto guarded = [this, token, c, delayMs, fn = std::move (fn)]
     {
         if (! *token)
@@ -860,7 +858,7 @@ void SimulatedUnit::requestUpdateMode (const Fault& fault)
         return;
 
     leaving = true;
-    runLater (fault.delayMs, [this]
+    runLater (fault.delayMs, fault.realTime, [this]
     {
         leaving = false;
         switchPorts (PortState::update);
@@ -883,7 +881,7 @@ void SimulatedUnit::restart (const Fault& fault)
         return;
 
     returning = true;
-    runLater (fault.delayMs, [this]
+    runLater (fault.delayMs, fault.realTime, [this]
     {
         returning = false;
         switchPorts (PortState::normal);

@@ -38,7 +38,10 @@ public:
     ~SimulatedUnit();
 
     //==============================================================================
-    /** What one request gets instead of the normal answer. */
+    /** What one request gets instead of the normal answer. For 'z' (enter update mode) and '}'
+        (restart), which are never answered, only drop (stay) and delayMs (switch ports later) count.
+        Busy and rejected requests are not carried out; a dropped or late answer's request is.
+    */
     struct Fault
     {
         enum class Kind
@@ -52,14 +55,16 @@ public:
             outOfRange,    // the normal answer with a field outside its range (per command)
             wrongEcho,     // 'q': the chunk number echoed wrongly
             badCrc,        // 'q': the CRC of the chunk does not match
-            custom         // answer with the normal letter, status 0 and `payload`
+            custom         // answer with `answerCommand` (0: the normal letter), status 0 and `payload`
         };
 
         Kind kind = Kind::none;
         int delayMs = 0;                    // answer (or leave, or come back) this much later
+        bool realTime = false;              // wait the delay even when a clock is attached
         int copies = 1;                     // 2 answers twice
         juce::uint8 status = 2;             // for reject
         std::vector<juce::uint8> payload;   // for custom
+        juce::uint8 answerCommand = 0;      // for custom
 
         static Fault of (Kind k)                        { Fault f; f.kind = k; return f; }
         static Fault dropped()                          { return of (Kind::drop); }
@@ -68,7 +73,13 @@ public:
         static Fault busyAnswer()                       { return of (Kind::busy); }
         static Fault rejected (juce::uint8 status = 2)  { auto f = of (Kind::reject); f.status = status; return f; }
         static Fault malformed (Kind k)                 { return of (k); }
-        static Fault customAnswer (std::vector<juce::uint8> p) { auto f = of (Kind::custom); f.payload = std::move (p); return f; }
+        static Fault customAnswer (std::vector<juce::uint8> p, juce::uint8 letter = 0)
+        {
+            auto f = of (Kind::custom);
+            f.payload = std::move (p);
+            f.answerCommand = letter;
+            return f;
+        }
     };
 
     /** The next `count` requests with this command get the fault, after those already queued. */
@@ -136,7 +147,7 @@ public:
     */
     bool isPreviewPlaying();
     std::vector<juce::uint8> getPreviewTable (int index);
-    void setPreviewTimeout (int ms);
+    void setPreviewTimeout (int ms);   // 1500 ms unless set
 
     /** The unit's X/Y controls and flag byte, as the 'v' answer reports them. */
     void setControls (int x, int y);
@@ -202,11 +213,11 @@ private:
     void handleNormalFrame (Received&);
     void handleUpdateFrame (Received&);
     Fault takeFault (juce::uint8 command);
-    void respond (juce::uint8 command, const Fault&, const std::function<std::optional<Reply>()>& handler);
+    void respond (const Fault&, const std::function<std::optional<Reply>()>& handler);
     void answer (const Reply&, const Fault&);
     static juce::MidiMessage buildAnswer (const Reply&);
     void corrupt (Reply&, Fault::Kind) const;
-    void runLater (int delayMs, std::function<void()>);
+    void runLater (int delayMs, bool realTime, std::function<void()>);
     void switchPorts (PortState to);
     void addPorts (PortState);
     void removePorts (PortState);

@@ -300,6 +300,11 @@ TEST_F (SimulatedUnitTest, FaultScriptShapesTheNextAnswers)
     EXPECT_EQ (ask ('o').payload, (Bytes { 0, 'v', '1' }));
     EXPECT_EQ (ask ('o').payload, (Bytes { 0, 'v', '1' }));
 
+    unit.addFault ('s', Fault::customAnswer ({}, 'z'));
+    auto stray = ask ('s');
+    EXPECT_EQ (stray.command, 'z');
+    EXPECT_EQ (stray.status, 0);
+
     EXPECT_EQ (unit.countReceived ('w'), 9);
     auto last = unit.getLog ('x').back();
     EXPECT_TRUE (last.accepted);
@@ -323,6 +328,15 @@ TEST_F (SimulatedUnitTest, LateAnswerAdvancesTheAttachedClockInsteadOfSleeping)
     auto got = collector.take();
     ASSERT_EQ (got.size(), 1u);
     EXPECT_EQ (split (got[0]).command, 'w');
+    EXPECT_EQ (clock.now(), 5400u);
+
+    // Asked for, the delay is real even with the clock attached.
+    auto realLate = Fault::late (40);
+    realLate.realTime = true;
+    unit.addFault ('w', realLate);
+    const auto sent = juce::Time::getMillisecondCounter();
+    ASSERT_EQ (exchange ('w').size(), 1u);
+    EXPECT_GE (juce::Time::getMillisecondCounter() - sent, 35u);
     EXPECT_EQ (clock.now(), 5400u);
 }
 
