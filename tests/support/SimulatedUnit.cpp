@@ -69,7 +69,7 @@ SimulatedUnit::SimulatedUnit (VirtualMidiBackend& b, Model m, const juce::String
     updateName = portName + "_DFU";
     updateId = identifier + "-dfu";
     setVersionText ("1.0.0");
-    addPorts (PortState::normal);
+    changePorts (std::nullopt, pairOf (PortState::normal));
     listenerHandle = backend.addSentListener ([this] (const juce::String& out, const juce::MidiMessage& msg) { messageSent (out, msg); });
 }
 
@@ -77,9 +77,7 @@ SimulatedUnit::~SimulatedUnit()
 {
     backend.removeSentListener (listenerHandle);
     *alive = false;
-
-    std::lock_guard<std::recursive_mutex> sl (lock);
-    removePorts (portState);
+    changePorts (pairOf (portState), std::nullopt);
 }
 
 //==============================================================================
@@ -276,12 +274,7 @@ juce::uint32 SimulatedUnit::now() const
 void SimulatedUnit::checkPreviewTimeout()
 {
     if (previewPlaying && (juce::int32) (now() - lastKeepAlive) > previewTimeoutMs)
-    {
-        previewPlaying = false;
-
-        for (auto& t : previewTables)
-            t.clear();
-    }
+        stopPreview();
 }
 
 //==============================================================================
@@ -292,99 +285,136 @@ juce::String SimulatedUnit::getUpdateIdentifier() const  { std::lock_guard<std::
 bool SimulatedUnit::isInUpdateMode() const               { std::lock_guard<std::recursive_mutex> sl (lock); return portState == PortState::update; }
 bool SimulatedUnit::isPluggedIn() const                  { std::lock_guard<std::recursive_mutex> sl (lock); return portState != PortState::unplugged; }
 
+// Port changes call the backend outside the unit's lock: the backend takes its callback lock
+// there, and a sender inside an input callback may be waiting for the unit's lock.
 void SimulatedUnit::setUpdatePort (const juce::String& name, const juce::String& id)
 {
-    std::lock_guard<std::recursive_mutex> sl (lock);
-    const bool shown = portState == PortState::update;
+    std::optional<PortPair> hidden, shown;
 
-    if (shown)
-        removePorts (PortState::update);
+    {
+        std::lock_guard<std::recursive_mutex> sl (lock);
 
-    updateName = name;
-    updateId = id;
+        if (portState == PortState::update)
+        {
+            hidden = pairOf (PortState::update);
+            shown = PortPair { name, id };
+        }
 
-    if (shown)
-        addPorts (PortState::update);
+        updateName = name;
+        updateId = id;
+    }
+
+    changePorts (hidden, shown);
 }
 
-void SimulatedUnit::addPorts (PortState s)
+std::optional<SimulatedUnit::PortPair> SimulatedUnit::pairOf (PortState s) const
 {
-    if (s == PortState::normal)
-        backend.addPortPair (portName, identifier);
-    else if (s == PortState::update)
-        backend.addPortPair (updateName, updateId);
+    if (s == PortState::normal)   return PortPair { portName, identifier };
+    if (s == PortState::update)   return PortPair { updateName, updateId };
+    return std::nullopt;
 }
 
-void SimulatedUnit::removePorts (PortState s)
+void SimulatedUnit::changePorts (const std::optional<PortPair>& hide, const std::optional<PortPair>& show)
 {
-    if (s == PortState::normal)
-        backend.removePortPair (identifier);
-    else if (s == PortState::update)
-        backend.removePortPair (updateId);
+    if (hide.has_value())
+        backend.removePortPair (hide->identifier);
+
+    if (show.has_value())
+        backend.addPortPair (show->name, show->identifier);
 }
 
 void SimulatedUnit::unplug()
 {
-    std::lock_guard<std::recursive_mutex> sl (lock);
+    std::optional<PortPair> hidden;
 
-    if (portState == PortState::unplugged)
-        return;
+    {
+        std::lock_guard<std::recursive_mutex> sl (lock);
 
-    removePorts (portState);
-    lastPlugged = portState;
-    portState = PortState::unplugged;
-    previewPlaying = false;
+        if (portState == PortState::unplugged)
+            return;
+
+        hidden = pairOf (portState);
+        lastPlugged = portState;
+        portState = PortState::unplugged;
+        stopPreview();
+    }
+
+    changePorts (hidden, std::nullopt);
 }
 
 void SimulatedUnit::plugIn()
 {
-    std::lock_guard<std::recursive_mutex> sl (lock);
+    std::optional<PortPair> shown;
 
-    if (portState != PortState::unplugged)
-        return;
+    {
+        std::lock_guard<std::recursive_mutex> sl (lock);
 
-    portState = lastPlugged;
-    addPorts (portState);
+        if (portState != PortState::unplugged)
+            return;
+
+        portState = lastPlugged;
+        shown = pairOf (portState);
+    }
+
+    changePorts (std::nullopt, shown);
 }
 
 void SimulatedUnit::rename (const juce::String& newName)
 {
-    std::lock_guard<std::recursive_mutex> sl (lock);
-    portName = newName;
+    bool shown = false;
+    juce::String id;
 
-    if (portState == PortState::normal)
     {
-        backend.renameInput (identifier, newName);
-        backend.renameOutput (identifier, newName);
+        std::lock_guard<std::recursive_mutex> sl (lock);
+        portName = newName;
+        shown = portState == PortState::normal;
+        id = identifier;
+    }
+
+    if (shown)
+    {
+        backend.renameInput (id, newName);
+        backend.renameOutput (id, newName);
     }
 }
 
 void SimulatedUnit::enterUpdateModeNow()
 {
-    std::lock_guard<std::recursive_mutex> sl (lock);
     switchPorts (PortState::update);
 }
 
 void SimulatedUnit::switchPorts (PortState to)
 {
-    // A unit pulled out meanwhile comes back in the mode it was switching to.
-    if (portState == PortState::unplugged)
+    std::optional<PortPair> hidden, shown;
+
     {
-        lastPlugged = to;
-        return;
+        std::lock_guard<std::recursive_mutex> sl (lock);
+
+        // A unit pulled out meanwhile comes back in the mode it was switching to.
+        if (portState == PortState::unplugged)
+        {
+            lastPlugged = to;
+            return;
+        }
+
+        if (portState == to)
+            return;
+
+        hidden = pairOf (portState);
+        shown = pairOf (to);
+        portState = to;
+        stopPreview();
     }
 
-    if (portState == to)
-        return;
+    changePorts (hidden, shown);
+}
 
-    removePorts (portState);
-    portState = to;
+void SimulatedUnit::stopPreview()
+{
     previewPlaying = false;
 
     for (auto& t : previewTables)
         t.clear();
-
-    addPorts (to);
 }
 
 std::vector<juce::MidiMessage> SimulatedUnit::getBlocks() const
@@ -689,7 +719,6 @@ void SimulatedUnit::runLater (int delayMs, bool realTime, std::function<void()> 
         if (c != nullptr && delayMs > 0)
             c->advance ((juce::uint32) delayMs);
 
-        std::lock_guard<std::recursive_mutex> sl (lock);
         fn();
     };
 
@@ -827,11 +856,7 @@ std::optional<SimulatedUnit::Reply> SimulatedUnit::switchPreview (const std::vec
 
     if (p[0] == 0)
     {
-        previewPlaying = false;
-
-        for (auto& t : previewTables)
-            t.clear();
-
+        stopPreview();
         return Reply { 'z', 0, {} };
     }
 
@@ -860,7 +885,11 @@ void SimulatedUnit::requestUpdateMode (const Fault& fault)
     leaving = true;
     runLater (fault.delayMs, fault.realTime, [this]
     {
-        leaving = false;
+        {
+            std::lock_guard<std::recursive_mutex> sl (lock);
+            leaving = false;
+        }
+
         switchPorts (PortState::update);
     });
 }
@@ -883,7 +912,11 @@ void SimulatedUnit::restart (const Fault& fault)
     returning = true;
     runLater (fault.delayMs, fault.realTime, [this]
     {
-        returning = false;
+        {
+            std::lock_guard<std::recursive_mutex> sl (lock);
+            returning = false;
+        }
+
         switchPorts (PortState::normal);
     });
 }

@@ -218,9 +218,11 @@ private:
     static juce::MidiMessage buildAnswer (const Reply&);
     void corrupt (Reply&, Fault::Kind) const;
     void runLater (int delayMs, bool realTime, std::function<void()>);
+    struct PortPair { juce::String name, identifier; };
+    std::optional<PortPair> pairOf (PortState) const;
+    void changePorts (const std::optional<PortPair>& hide, const std::optional<PortPair>& show);
     void switchPorts (PortState to);
-    void addPorts (PortState);
-    void removePorts (PortState);
+    void stopPreview();
     juce::uint32 now() const;
     void checkPreviewTimeout();
 
