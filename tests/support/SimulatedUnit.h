@@ -14,7 +14,7 @@
 
     It owns a port pair named like a real unit's and listens to everything the program sends on
     that output. Every frame is checked in full (signature, fixed bytes, nibble pairs, lengths,
-    value ranges, CRCs); a frame that fails is answered 'z' with status 2, as the unit does.
+    value ranges, CRCs); a frame that fails is answered 'z' with status 2, and changes nothing.
     Answers go out through VirtualMidiBackend::sendFromDevice, so they reach the program's input
     callbacks on the backend's thread.
 
@@ -52,7 +52,7 @@ public:
             reject,        // 'z' with `status` (2 or more), nothing done
             oddNibbles,    // the normal answer with one stray nibble byte at the end
             wrongLength,   // the normal answer with one payload byte too many
-            outOfRange,    // the normal answer with a field outside its range (per command)
+            outOfRange,    // 'w': mode 2, channel 16 or controller 38 by model; 's': format 2; 'o': first byte 0; 'q': table id
             wrongEcho,     // 'q': the chunk number echoed wrongly
             badCrc,        // 'q': the CRC of the chunk does not match
             custom         // answer with `answerCommand` (0: the normal letter), status 0 and `payload`
@@ -91,9 +91,10 @@ public:
     /** A delay added to every answer (for measuring round trips). */
     void setAnswerDelay (int ms);
 
-    /** With a clock attached, delays advance it (on the message thread, after the sender has
-        returned) instead of waiting, so deadline tests need no sleeping. The preview's own
-        time-out also reads this clock. Without one, delays are real and time is JUCE's counter.
+    /** With a clock attached (the one the program under test reads), delays advance it on the
+        message thread, after the sender has returned, instead of waiting, so deadline tests need
+        no sleeping. The preview's own time-out also reads this clock. Without one, delays are
+        real and time is JUCE's millisecond counter.
     */
     void setClock (ManualClock* clock);
 
