@@ -1,0 +1,95 @@
+#include "support/ComponentTesting.h"
+
+juce::Image renderComponent (juce::Component& component, juce::Colour background)
+{
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, component.getWidth()), juce::jmax (1, component.getHeight()), true);
+    juce::Graphics g (image);
+    g.fillAll (background);
+    component.paintEntireComponent (g, true);
+    return image;
+}
+
+::testing::AssertionResult pixelIs (const juce::Image& image, int x, int y, juce::Colour expected, int tolerance)
+{
+    auto actual = image.getPixelAt (x, y);
+
+    auto near = [tolerance] (int a, int b) { return std::abs (a - b) <= tolerance; };
+    const auto transparent = actual.getAlpha() == 0 && expected.getAlpha() == 0;
+
+    if (transparent || (near (actual.getAlpha(), expected.getAlpha()) && near (actual.getRed(), expected.getRed())
+                         && near (actual.getGreen(), expected.getGreen()) && near (actual.getBlue(), expected.getBlue())))
+        return ::testing::AssertionSuccess();
+
+    return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is 0x" << actual.toString()
+                                         << ", expected 0x" << expected.toString();
+}
+
+juce::Colour blendedOver (juce::Colour background, juce::Colour colour)
+{
+    return background.overlaidWith (colour);
+}
+
+void pumpMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+TestWindow::TestWindow (juce::Component& content, int width, int height)
+{
+    // The window keeps the focus itself, so that no child gets it merely because the window was opened.
+    host.setWantsKeyboardFocus (true);
+    host.setBounds (0, 0, width, height);
+    host.addAndMakeVisible (content);
+    content.setTopLeftPosition (0, 0);
+    host.addToDesktop (0);
+    host.setVisible (true);
+    pumpMessages (10);
+}
+
+TestWindow::~TestWindow()
+{
+    host.removeFromDesktop();
+}
+
+juce::ComponentPeer& TestWindow::getPeer() const
+{
+    auto* peer = host.getPeer();
+    jassert (peer != nullptr);
+    return *peer;
+}
+
+void TestWindow::send (juce::Point<int> position, juce::ModifierKeys mods)
+{
+    juce::ModifierKeys::currentModifiers = mods;
+    getPeer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position.toFloat(), mods,
+                                juce::MouseInputSource::defaultPressure, 0.0f, juce::Time::currentTimeMillis());
+}
+
+void TestWindow::mouseDown (juce::Point<int> position)
+{
+    send (position, {});
+    send (position, juce::ModifierKeys::leftButtonModifier);
+}
+
+void TestWindow::mouseUp (juce::Point<int> position)
+{
+    send (position, {});
+}
+
+void TestWindow::click (juce::Point<int> position)
+{
+    mouseDown (position);
+    mouseUp (position);
+}
+
+void TestWindow::drag (juce::Point<int> from, juce::Point<int> to)
+{
+    mouseDown (from);
+    send (to, juce::ModifierKeys::leftButtonModifier);
+    mouseUp (to);
+}
+
+bool TestWindow::pressKey (const juce::KeyPress& key)
+{
+    return getPeer().handleKeyPress (key);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** Paints a component (and its children) into a new ARGB image at scale 1, over a fill colour. */
+juce::Image renderComponent (juce::Component& component, juce::Colour background = juce::Colours::transparentBlack);
+
+/** Checks the pixel at (x, y) against a colour, each channel within tolerance. */
+::testing::AssertionResult pixelIs (const juce::Image& image, int x, int y, juce::Colour expected, int tolerance = 2);
+
+/** The colour that a colour with alpha gives when drawn over an opaque background. */
+juce::Colour blendedOver (juce::Colour background, juce::Colour colour);
+
+/** Runs the message loop for a while, so that posted messages and async callbacks arrive. */
+void pumpMessages (int milliseconds = 20);
+
+/** A window on the desktop holding one component at (0, 0), with mouse and key input sent
+    through its peer as the system would.
+*/
+class TestWindow
+{
+public:
+    explicit TestWindow (juce::Component& content, int width, int height);
+    ~TestWindow();
+
+    juce::Component& getHost() noexcept          { return host; }
+    juce::ComponentPeer& getPeer() const;
+
+    void mouseDown (juce::Point<int> position);
+    void mouseUp (juce::Point<int> position);
+    void click (juce::Point<int> position);
+    void drag (juce::Point<int> from, juce::Point<int> to);
+
+    /** Delivers a key press to the focused component, as the keyboard would. */
+    bool pressKey (const juce::KeyPress& key);
+
+private:
+    void send (juce::Point<int> position, juce::ModifierKeys mods);
+
+    juce::Component host;
+};
