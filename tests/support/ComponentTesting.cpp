@@ -11,13 +11,16 @@ juce::Image renderComponent (juce::Component& component, juce::Colour background
 
 ::testing::AssertionResult pixelIs (const juce::Image& image, int x, int y, juce::Colour expected, int tolerance)
 {
+    // Compared premultiplied, as stored: a faint pixel cannot carry its colour more precisely than that.
     auto actual = image.getPixelAt (x, y);
+    auto a = actual.getPixelARGB(), e = expected.getPixelARGB();
+    a.premultiply();
+    e.premultiply();
 
-    auto near = [tolerance] (int a, int b) { return std::abs (a - b) <= tolerance; };
-    const auto transparent = actual.getAlpha() == 0 && expected.getAlpha() == 0;
+    auto near = [tolerance] (int p, int q) { return std::abs (p - q) <= tolerance; };
 
-    if (transparent || (near (actual.getAlpha(), expected.getAlpha()) && near (actual.getRed(), expected.getRed())
-                         && near (actual.getGreen(), expected.getGreen()) && near (actual.getBlue(), expected.getBlue())))
+    if (near (a.getAlpha(), e.getAlpha()) && near (a.getRed(), e.getRed())
+         && near (a.getGreen(), e.getGreen()) && near (a.getBlue(), e.getBlue()))
         return ::testing::AssertionSuccess();
 
     return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is 0x" << actual.toString()
