@@ -221,6 +221,15 @@ void VirtualMidiBackend::renameOutput (const juce::String& identifier, const juc
     renameById (outputs, identifier, newName);
 }
 
+void VirtualMidiBackend::setInputOpenFails (const juce::String& identifier, bool shouldFail)
+{
+    std::lock_guard<std::recursive_mutex> sl (lock);
+    failingInputOpens.removeString (identifier);
+
+    if (shouldFail)
+        failingInputOpens.add (identifier);
+}
+
 void VirtualMidiBackend::setOpenFails (const juce::String& identifier, bool shouldFail)
 {
     std::lock_guard<std::recursive_mutex> sl (lock);
@@ -361,7 +370,7 @@ std::unique_ptr<MidiInputPort> VirtualMidiBackend::openInput (const juce::String
 {
     std::lock_guard<std::recursive_mutex> sl (lock);
 
-    if (! canOpen (inputs, failingOpens, identifier))
+    if (! canOpen (inputs, failingOpens, identifier) || failingInputOpens.contains (identifier))
         return {};
 
     auto port = std::make_unique<InputPort> (*this, identifier, callback);

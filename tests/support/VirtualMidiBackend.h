@@ -34,6 +34,8 @@ public:
 
     /** Makes opening the port with this identifier fail (or succeed again). */
     void setOpenFails (const juce::String& identifier, bool shouldFail);
+    /** Makes only opening the input with this identifier fail (or succeed again). */
+    void setInputOpenFails (const juce::String& identifier, bool shouldFail);
 
     //==============================================================================
     /** Queues a message from the device side of an input; the backend thread delivers it after delayMs. */
@@ -86,7 +88,7 @@ private:
     mutable std::recursive_mutex callbackLock;   // held while an input callback runs; taken before lock
     mutable std::recursive_mutex lock;
     juce::Array<MidiPortInfo> inputs, outputs;
-    juce::StringArray failingOpens;
+    juce::StringArray failingOpens, failingInputOpens;
     std::vector<InputPort*> openInputs;
     std::vector<OutputPort*> openOutputs;
     std::map<juce::String, std::vector<juce::MidiMessage>> sent;

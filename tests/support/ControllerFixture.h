@@ -1,0 +1,70 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include "device/DeviceController.h"
+#include "device/SysExFrames.h"
+#include "support/ManualClock.h"
+#include "support/MessagePump.h"
+#include "support/SimulatedUnit.h"
+
+/** A DeviceController on a manual clock, talking through the in-memory backend to simulated units.
+    Deadlines pass only when a test calls expire() (or advances the clock itself).
+*/
+struct ControllerFixture : public ::testing::Test
+{
+    using Result = DeviceController::WavetableResult;
+    using Model = SimulatedUnit::Model;
+    using Fault = SimulatedUnit::Fault;
+    using Bytes = std::vector<juce::uint8>;
+
+    ManualClock clock;
+    VirtualMidiBackend backend;
+    std::vector<std::unique_ptr<SimulatedUnit>> units;       // outlive the controller
+    std::unique_ptr<DeviceController> controller = std::make_unique<DeviceController> (backend, clock);
+    DeviceState& state = controller->getState();
+
+    ~ControllerFixture() override
+    {
+        controller.reset();
+        units.clear();
+        pumpFor (10);
+    }
+
+    SimulatedUnit& addUnit (Model model, const juce::String& name = {}, const juce::String& id = {})
+    {
+        units.push_back (std::make_unique<SimulatedUnit> (backend, model, name, id));
+        units.back()->setClock (&clock);
+        return *units.back();
+    }
+
+    /** Plugs in one unit, opens its model and lets the version query finish. */
+    SimulatedUnit& connect (Model model, const juce::String& name = {}, const juce::String& id = {})
+    {
+        auto& unit = addUnit (model, name, id);
+        controller->scanPorts();
+        controller->setDefinition (model == Model::veloria ? "veloria" : model == Model::ithrane ? "ithrane" : "zandrel");
+        EXPECT_TRUE (state.isConnected());
+        EXPECT_TRUE (pumpUntil ([this] { return state.getFirmwareStatus() != 0; }));
+        settle();
+        unit.clearLog();
+        return unit;
+    }
+
+    /** Lets every answer in flight arrive and be handled. */
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            backend.waitUntilDelivered();
+            pumpFor (5);
+        }
+    }
+
+    /** Moves past the answer deadline and lets the deadline check run. */
+    void expire (juce::uint32 ms = 301)
+    {
+        clock.advance (ms);
+        pumpFor (70);
+        settle();
+    }
+};
