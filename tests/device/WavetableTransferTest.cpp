@@ -1,0 +1,396 @@
+#include "support/ControllerFixture.h"
+
+namespace
+{
+    using Info = DeviceController::WavetableInfo;
+    using Tables = DeviceController::TablesRead;
+
+    std::vector<juce::uint8> patternTable (int seed)
+    {
+        std::vector<juce::uint8> t (2048);
+        for (size_t i = 0; i < t.size(); ++i)
+            t[i] = (juce::uint8) (seed * 31 + (int) i * 7);
+        return t;
+    }
+
+    struct Transfer
+    {
+        int calls = 0;
+        DeviceController::WavetableResult result {};
+        Info info;
+        Tables tables;
+        std::vector<float> progress;
+    };
+
+    struct PreviewEvents
+    {
+        std::vector<std::pair<DeviceController::PreviewStatus, DeviceController::WavetableResult>> events;
+    };
+
+    bool previewSwitch (const SimulatedUnit::Received& r, int value)
+    {
+        return r.command == 'u' && r.payload == std::vector<juce::uint8> { (juce::uint8) value };
+    }
+}
+
+struct WavetableTransferTest : public ControllerFixture
+{
+    void upload (std::vector<DeviceController::TableUpload> tables, int banks, std::array<int, 4> waves, Transfer& t)
+    {
+        controller->uploadWavetables (std::move (tables), banks, waves.data(),
+                                      [&t] (float p) { t.progress.push_back (p); },
+                                      [&t] (auto r, Info i) { ++t.calls; t.result = r; t.info = i; });
+    }
+
+    void read (Transfer& t)
+    {
+        controller->readWavetables ([&t] (float p) { t.progress.push_back (p); },
+                                    [&t] (auto r, Info i, Tables m) { ++t.calls; t.result = r; t.info = i; t.tables = std::move (m); });
+    }
+
+    void watchPreview (PreviewEvents& e)
+    {
+        controller->onPreviewStatus = [&e] (auto s, auto r) { e.events.push_back ({ s, r }); };
+    }
+
+    std::vector<std::vector<juce::uint8>> previewSet()
+    {
+        std::vector<std::vector<juce::uint8>> tables;
+        for (int i = 0; i < 8; ++i)
+            tables.push_back (patternTable (100 + i));
+        return tables;
+    }
+};
+
+TEST_F (WavetableTransferTest, UploadSendsTablesLayoutThenAsksForTheDirectory)
+{
+    auto& unit = connect (Model::veloria);
+    std::vector<DeviceController::TableUpload> tables;
+
+    for (int wave = 0; wave < 2; ++wave)
+        for (int t = 0; t < 8; ++t)
+            tables.push_back ({ 1 * 32 + wave * 8 + t, patternTable (wave * 8 + t) });
+
+    Transfer done;
+    upload (tables, 2, { 4, 2, 1, 1 }, done);
+    ASSERT_TRUE (pumpUntil ([&] { return done.calls > 0; }));
+
+    EXPECT_EQ (done.result, Result::success);
+    auto log = unit.getLog();
+    ASSERT_EQ (log.size(), 18u);
+
+    for (size_t i = 0; i < 16; ++i)
+    {
+        EXPECT_EQ (log[i].command, 'p');
+        EXPECT_TRUE (log[i].accepted) << log[i].problem;                 // the unit checked the CRC
+        EXPECT_EQ (log[i].payload[0], tables[i].tableId);
+        EXPECT_EQ (unit.getTable (tables[i].tableId), tables[i].bytes);
+    }
+
+    EXPECT_EQ (log[16].command, 'r');
+    EXPECT_EQ (log[16].payload, (Bytes { 2, 4, 2, 1, 1 }));
+    EXPECT_EQ (log[17].command, 's');
+
+    EXPECT_EQ (done.info.format, 3);
+    EXPECT_EQ (done.info.bankCount, 2);
+    EXPECT_EQ (done.info.slotMask, (1 << 4) | (1 << 5));
+    EXPECT_EQ (done.info.waveCounts[1], 2);
+
+    ASSERT_EQ (done.progress.size(), 18u);
+    EXPECT_FLOAT_EQ (done.progress.front(), 1.0f / 18.0f);
+    EXPECT_FLOAT_EQ (done.progress.back(), 1.0f);
+}
+
+TEST_F (WavetableTransferTest, NoUnitSwitchDuringATransfer)
+{
+    connect (Model::veloria, "Veloria 1", "v1");
+    addUnit (Model::veloria, "Veloria 2", "v2");
+    controller->scanPorts();
+
+    Transfer done;
+    upload ({ { 0, patternTable (1) } }, 1, { 1, 1, 1, 1 }, done);
+    EXPECT_TRUE (controller->isBusy());
+    controller->chooseUnit ("v2");
+    EXPECT_EQ (state.getInputIdentifier(), "v1");
+
+    ASSERT_TRUE (pumpUntil ([&] { return done.calls > 0; }));
+    controller->chooseUnit ("v2");
+    EXPECT_EQ (state.getInputIdentifier(), "v2");
+}
+
+TEST_F (WavetableTransferTest, ARejectedTableEndsTheUpload)
+{
+    auto& unit = connect (Model::veloria);
+    unit.addFault ('p', Fault::rejected (3));
+
+    Transfer done;
+    upload ({ { 0, patternTable (1) }, { 1, patternTable (2) } }, 1, { 1, 1, 1, 1 }, done);
+    ASSERT_TRUE (pumpUntil ([&] { return done.calls > 0; }));
+    EXPECT_EQ (done.result, Result::rejected);
+    EXPECT_EQ (unit.countReceived ('p'), 1);
+    EXPECT_EQ (unit.countReceived ('r'), 0);
+    EXPECT_EQ (done.info.format, 0);
+}
+
+TEST_F (WavetableTransferTest, ReadFetchesTheSlotsTheDirectoryNames)
+{
+    auto& unit = connect (Model::veloria);
+    for (int slot : { 0, 1, 4, 5 })
+        unit.fillSlot (slot, patternTable (slot));
+
+    unit.setDirectoryOverride (Bytes { 3, 2, 0x00, 0x13 | 0x20, 1, 2, 1, 0, 0 });   // slot 5: wave 1 of bank 1 is past its count
+
+    Transfer done;
+    read (done);
+    ASSERT_TRUE (pumpUntil ([&] { return done.calls > 0; }));
+    EXPECT_EQ (done.result, Result::success);
+
+    auto chunks = unit.getLog ('q');
+    ASSERT_EQ (chunks.size(), 24u);
+    EXPECT_EQ (chunks[0].payload, (Bytes { 0, 0 }));
+    EXPECT_EQ (chunks[8].payload, (Bytes { 8, 0 }));
+    EXPECT_EQ (chunks[23].payload, (Bytes { 32, 7 }));
+
+    ASSERT_EQ (done.tables.size(), 3u);
+    EXPECT_EQ (done.tables[0], patternTable (0));
+    EXPECT_EQ (done.tables[1], patternTable (1));
+    EXPECT_EQ (done.tables[4], patternTable (4));
+    EXPECT_EQ (done.info.slotMask, 0x33);
+    EXPECT_FLOAT_EQ (done.progress.front(), 1.0f / 25.0f);
+    EXPECT_FLOAT_EQ (done.progress.back(), 1.0f);
+}
+
+TEST_F (WavetableTransferTest, ReadEdgeCases)
+{
+    auto& unit = connect (Model::veloria);
+    unit.fillSlot (0, patternTable (7));
+    unit.fillSlot (1, patternTable (8));
+    unit.setLayout ({ 1, { 2, 1, 1, 1 } });
+
+    {   // a bad CRC and a wrong echo are asked for again
+        unit.addFault ('q', Fault::malformed (Fault::Kind::badCrc));
+        unit.addFault ('q', Fault::malformed (Fault::Kind::wrongEcho));
+        Transfer done;
+        read (done);
+        ASSERT_TRUE (pumpUntil ([&] { return done.calls > 0; }));
+        EXPECT_EQ (done.result, Result::success);
+        EXPECT_EQ (unit.countReceived ('q'), 18);
+        EXPECT_EQ (done.tables[0], patternTable (7));
+    }
+
+    {   // a failure keeps what had arrived; the missing chunks stay zero
+        unit.clearLog();
+        unit.addFault ('q', Fault(), 11);
+        unit.addFault ('q', Fault::dropped(), 4);
+        Transfer done;
+        read (done);
+        for (int i = 0; i < 6 && done.calls == 0; ++i)
+            expire();
+
+        EXPECT_EQ (done.result, Result::noValidReply);
+        ASSERT_EQ (done.tables.size(), 2u);
+        EXPECT_EQ (done.tables[0], patternTable (7));
+        auto partial = patternTable (8);
+        std::fill (partial.begin() + 3 * 256, partial.end(), 0);
+        EXPECT_EQ (done.tables[1], partial);
+        EXPECT_EQ (done.info.format, 3);
+    }
+
+    {   // no banks: nothing to fetch
+        unit.clearLog();
+        unit.setDirectoryOverride (Bytes { 3, 0, 0xff, 0xff, 1, 4, 4, 4, 4 });
+        Transfer done;
+        read (done);
+        ASSERT_TRUE (pumpUntil ([&] { return done.calls > 0; }));
+        EXPECT_EQ (done.result, Result::success);
+        EXPECT_TRUE (done.tables.empty());
+        EXPECT_EQ (unit.countReceived ('q'), 0);
+    }
+
+    {   // a directory of another format is malformed; huge counts from the unit index nothing
+        unit.clearLog();
+        for (int slot = 0; slot < 16; ++slot)
+            unit.fillSlot (slot, patternTable (slot));
+        unit.addFault ('s', Fault::customAnswer (Bytes { 2, 1, 0, 1, 1, 1, 1, 1, 1 }));
+        unit.setDirectoryOverride (Bytes { 3, 255, 0xff, 0xff, 1, 255, 255, 255, 255 });
+        Transfer done;
+        read (done);
+        ASSERT_TRUE (pumpUntil ([&] { return done.calls > 0; }));
+        EXPECT_EQ (unit.countReceived ('s'), 2);
+        EXPECT_EQ (done.info.bankCount, 255);
+        EXPECT_EQ (unit.countReceived ('q'), 16 * 8);
+    }
+}
+
+TEST_F (WavetableTransferTest, PreviewSendsTablesKeepsAliveAndStops)
+{
+    auto& unit = connect (Model::veloria);
+    PreviewEvents preview;
+    watchPreview (preview);
+
+    controller->previewTables (previewSet());
+    EXPECT_TRUE (controller->isBusy());
+    ASSERT_TRUE (pumpUntil ([&] { return ! preview.events.empty(); }));
+
+    auto log = unit.getLog();
+    ASSERT_EQ (log.size(), 9u);
+    for (int i = 0; i < 8; ++i)
+    {
+        EXPECT_EQ (log[(size_t) i].command, 't');
+        EXPECT_EQ (log[(size_t) i].payload[0], i);
+        EXPECT_TRUE (log[(size_t) i].accepted);
+    }
+    EXPECT_TRUE (previewSwitch (log[8], 1));
+    EXPECT_EQ (preview.events[0].first, DeviceController::PreviewStatus::playing);
+    EXPECT_TRUE (unit.isPreviewPlaying());
+
+    unit.clearLog();
+    pumpFor (1120);                                   // the keep-alive timer runs on real time
+    settle();
+    EXPECT_GE (unit.countReceived ('u'), 2);
+    EXPECT_LE (unit.countReceived ('u'), 3);
+    EXPECT_EQ (preview.events.size(), 1u);
+
+    controller->stopPreview();
+    settle();
+    ASSERT_EQ (preview.events.size(), 2u);
+    EXPECT_EQ (preview.events[1].first, DeviceController::PreviewStatus::stopped);
+    EXPECT_EQ (preview.events[1].second, Result::success);
+    EXPECT_TRUE (previewSwitch (unit.getLog().back(), 0));
+    EXPECT_FALSE (unit.isPreviewPlaying());
+    EXPECT_FALSE (controller->isBusy());
+
+    controller->stopPreview();                        // nothing active: no stop, no report
+    settle();
+    EXPECT_EQ (preview.events.size(), 2u);
+}
+
+TEST_F (WavetableTransferTest, PreviewFailures)
+{
+    auto& unit = connect (Model::veloria);
+    PreviewEvents preview;
+    watchPreview (preview);
+    controller->previewTables (previewSet());
+    ASSERT_TRUE (pumpUntil ([&] { return ! preview.events.empty(); }));
+
+    // A refused keep-alive sends the tables again, with no new report.
+    unit.clearLog();
+    unit.addFault ('u', Fault::rejected());
+    ASSERT_TRUE (pumpUntil ([&] { return unit.countReceived ('t') == 8 && unit.countReceived ('u') == 2; }, 2000));
+    settle();
+    EXPECT_EQ (preview.events.size(), 1u);
+
+    // A dead unit ends the preview with the failure and no stop.
+    unit.clearLog();
+    unit.setDefaultFault ('u', Fault::dropped());
+    ASSERT_TRUE (pumpUntil ([&] { return unit.countReceived ('u') == 1; }, 2000));
+    for (int i = 0; i < 4; ++i)
+        expire();
+
+    ASSERT_EQ (preview.events.size(), 2u);
+    EXPECT_EQ (preview.events[1].first, DeviceController::PreviewStatus::stopped);
+    EXPECT_EQ (preview.events[1].second, Result::noValidReply);
+    EXPECT_EQ (unit.countReceived ('u'), 4);
+    for (auto& r : unit.getLog ('u'))
+        EXPECT_TRUE (previewSwitch (r, 1));
+    EXPECT_FALSE (controller->isBusy());
+}
+
+TEST_F (WavetableTransferTest, ATransferDuringAPreviewStopsItFirst)
+{
+    auto& unit = connect (Model::veloria);
+    unit.fillSlot (0, patternTable (3));
+    unit.setLayout ({ 1, { 1, 1, 1, 1 } });
+    PreviewEvents preview;
+    watchPreview (preview);
+    controller->previewTables (previewSet());
+    ASSERT_TRUE (pumpUntil ([&] { return ! preview.events.empty(); }));
+    unit.clearLog();
+
+    Transfer done, refused;
+    read (done);
+    read (refused);                                        // one request can wait, not two
+    EXPECT_EQ (refused.calls, 1);
+    EXPECT_EQ (refused.result, Result::busy);
+    ASSERT_GE (preview.events.size(), 2u);
+    EXPECT_EQ (preview.events[1].first, DeviceController::PreviewStatus::stopped);
+
+    ASSERT_TRUE (pumpUntil ([&] { return done.calls > 0; }));
+    EXPECT_EQ (done.result, Result::success);
+    auto log = unit.getLog();
+    ASSERT_GE (log.size(), 2u);
+    EXPECT_TRUE (previewSwitch (log[0], 0));
+    EXPECT_EQ (log[1].command, 's');
+}
+
+TEST_F (WavetableTransferTest, BusyBeatsParkingDuringAForegroundJob)
+{
+    connect (Model::veloria);
+    Transfer first, second;
+    read (first);                                          // a foreground job runs
+    PreviewEvents preview;
+    watchPreview (preview);
+    controller->previewTables (previewSet());             // waits for the link
+    read (second);
+
+    EXPECT_EQ (second.calls, 1);
+    EXPECT_EQ (second.result, Result::busy);
+    EXPECT_TRUE (preview.events.empty());                 // the preview was not stopped for it
+    ASSERT_TRUE (pumpUntil ([&] { return ! preview.events.empty(); }));
+    EXPECT_EQ (preview.events[0].first, DeviceController::PreviewStatus::playing);
+    controller->stopPreview();
+    settle();
+}
+
+TEST_F (WavetableTransferTest, FollowingPollsDecodesAndPausesAfterAFailure)
+{
+    auto& unit = connect (Model::veloria);
+    unit.setControls (0x0800, 0x1000);
+    unit.setControlFlags (3);
+    unit.setDirectoryOverride (Bytes { 3, 2, 0, 0, 1, 1, 1, 1, 1 });
+
+    std::vector<DeviceController::UnitControls> seen;
+    controller->onUnitControls = [&] (auto c) { seen.push_back (c); };
+    controller->setFollowing (true);
+    controller->setFollowing (true);
+    ASSERT_TRUE (pumpUntil ([&] { return seen.size() >= 3; }));
+
+    EXPECT_EQ (seen[0].x, 2048);
+    EXPECT_EQ (seen[0].y, 4096);
+    EXPECT_TRUE (seen[0].hasWavetables);
+    EXPECT_TRUE (seen[0].statusBit1);
+
+    unit.setDefaultFault ('v', Fault::dropped());
+    settle();
+    for (int i = 0; i < 5; ++i)      // the poll in flight may have been answered already
+        expire();
+
+    const auto sends = unit.countReceived ('v');
+    unit.setDefaultFault ('v', Fault());
+    pumpFor (200);
+    EXPECT_EQ (unit.countReceived ('v'), sends);          // paused for two seconds
+    clock.advance (2000);
+    ASSERT_TRUE (pumpUntil ([&] { return unit.countReceived ('v') > sends; }));
+
+    controller->setFollowing (false);
+    settle();
+    pumpFor (20);
+    EXPECT_EQ (backend.getOpenOutputCount (unit.getIdentifier()), 0);
+    EXPECT_EQ (backend.getOpenInputCount (unit.getIdentifier()), 0);
+}
+
+TEST_F (WavetableTransferTest, DestroyingTheControllerStopsAPreview)
+{
+    auto& unit = connect (Model::veloria);
+    PreviewEvents preview;
+    watchPreview (preview);
+    controller->previewTables (previewSet());
+    ASSERT_TRUE (pumpUntil ([&] { return ! preview.events.empty(); }));
+    unit.clearLog();
+
+    controller.reset();
+    settle();
+    ASSERT_EQ (unit.getLog().size(), 1u);
+    EXPECT_TRUE (previewSwitch (unit.getLog()[0], 0));
+    EXPECT_FALSE (unit.isPreviewPlaying());
+}
