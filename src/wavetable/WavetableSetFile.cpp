@@ -1,0 +1,352 @@
+#include "wavetable/WavetableSetFile.h"
+#include "wavetable/JsonLayout.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+
+namespace
+{
+    constexpr double fallbackFlacRate = 48000.0;
+
+    // FLAC cannot carry every rate a manifest may hold, and JUCE's writer turns the rate into an
+    // integer unchecked, so only rates inside FLAC's range reach it.
+    constexpr double highestFlacRate = 655350.0;
+
+    //==========================================================================
+    // Manifest values arrive as any JSON type; these read them without letting an out-of-range
+    // double reach an integer or float conversion.
+    int intValue (const juce::var& v)
+    {
+        if (v.isInt() || v.isBool())
+            return (int) v;
+
+        double d = 0.0;
+
+        if (v.isInt64())
+            d = (double) (juce::int64) v;
+        else if (v.isDouble())
+            d = (double) v;
+        else if (v.isString())
+            d = v.toString().getDoubleValue();
+
+        if (! std::isfinite (d))
+            return 0;
+
+        return (int) std::clamp (d, (double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max());
+    }
+
+    // Only used for fractions that are clamped to 0 ... 1 afterwards, so wider values can be
+    // narrowed to a float-safe range first.
+    float fractionValue (const juce::var& v)
+    {
+        auto d = (double) v;
+        return std::isnan (d) ? std::numeric_limits<float>::quiet_NaN() : (float) std::clamp (d, -2.0, 2.0);
+    }
+
+    //==========================================================================
+    // JUCE's JSON parser recurses once per nesting level; a manifest never nests deeper than
+    // three levels, so deeper text is refused before it can exhaust the stack.
+    bool nestsWithin (const juce::String& text, int limit)
+    {
+        int depth = 0;
+        bool inString = false, escaped = false;
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            auto c = p.getAndAdvance();
+
+            if (inString)
+            {
+                if (escaped)             escaped = false;
+                else if (c == '\\')      escaped = true;
+                else if (c == '"')       inString = false;
+            }
+            else if (c == '"')
+            {
+                inString = true;
+            }
+            else if (c == '[' || c == '{')
+            {
+                if (++depth > limit)
+                    return false;
+            }
+            else if (c == ']' || c == '}')
+            {
+                --depth;
+            }
+        }
+
+        return true;
+    }
+
+    bool readManifest (juce::ZipFile& archive, juce::var& manifest)
+    {
+        auto index = archive.getIndexOfFileName ("manifest.json");
+
+        if (index < 0)
+            return false;
+
+        std::unique_ptr<juce::InputStream> stream (archive.createStreamForEntry (index));
+
+        if (stream == nullptr)
+            return false;
+
+        juce::MemoryBlock bytes;
+
+        if (stream->readIntoMemoryBlock (bytes, WavetableSetFile::maxManifestBytes + 1)
+              > (size_t) WavetableSetFile::maxManifestBytes)
+            return false;
+
+        auto text = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
+
+        return nestsWithin (text, 16)
+            && juce::JSON::parse (text, manifest).wasOk()
+            && manifest["format"].toString() == WavetableSetFile::formatName;
+    }
+
+}
+
+//==============================================================================
+juce::String slotEntryName (int bank, int wave)
+{
+    return "slots/B" + juce::String (bank + 1) + "_W" + juce::String (wave) + ".flac";
+}
+
+juce::MemoryBlock encodeSlotAudio (const std::vector<float>& samples, double sampleRate)
+{
+    juce::MemoryBlock block;
+
+    if (! (sampleRate >= 1.0 && sampleRate <= highestFlacRate))
+        return block;
+
+    auto stream = std::make_unique<juce::MemoryOutputStream> (block, false);
+    juce::FlacAudioFormat flac;
+    std::unique_ptr<juce::AudioFormatWriter> writer (flac.createWriterFor (stream.get(), sampleRate, 1, 24, {}, 0));
+
+    if (writer == nullptr)
+        return block;
+
+    stream.release();   // the writer owns it now
+    const float* channels[] = { samples.data() };
+    bool ok = samples.empty() || writer->writeFromFloatArrays (channels, 1, (int) samples.size());
+    writer.reset();
+
+    if (! ok)
+        block.reset();
+
+    return block;
+}
+
+std::vector<float> decodeSlotAudio (juce::InputStream* entryStream)
+{
+    if (entryStream == nullptr)
+        return {};
+
+    juce::FlacAudioFormat flac;
+    std::unique_ptr<juce::AudioFormatReader> reader (flac.createReaderFor (entryStream, true));
+
+    if (reader == nullptr || reader->numChannels < 1)
+        return {};
+
+    const auto length = reader->lengthInSamples;
+
+    if (length <= 0 || length > WavetableSetFile::maxSamplesPerSlot)
+        return {};
+
+    std::vector<float> samples ((size_t) length);
+    float* channels[] = { samples.data() };
+
+    if (! reader->read (channels, 1, 0, (int) length))
+        return {};
+
+    return samples;
+}
+
+//==============================================================================
+juce::String writeWavetableSet (const WavetableSet& set, const juce::File& target)
+{
+    const auto now = juce::Time::getCurrentTime();
+    juce::ZipFile::Builder builder;
+    std::vector<juce::MemoryBlock> audio;
+    audio.reserve (16);
+    juce::Array<juce::var> slotObjects;
+
+    for (int bank = 0; bank < 4; ++bank)
+    {
+        for (int wave = 0; wave < 4; ++wave)
+        {
+            auto& slot = set.slots[(size_t) bank][(size_t) wave];
+            auto* object = new juce::DynamicObject();
+            juce::var slotObject (object);
+            object->setProperty ("bank", bank);
+            object->setProperty ("wave", wave);
+            object->setProperty ("sampleRate", slot.sampleRate);
+            object->setProperty ("windowStart", (double) slot.windowStart);
+            object->setProperty ("windowEnd", (double) slot.windowEnd);
+            object->setProperty ("source", slot.source);
+            object->setProperty ("touched", slot.touched);
+
+            if (! slot.samples.empty())
+            {
+                auto rate = slot.sampleRate > 0.0 ? slot.sampleRate : fallbackFlacRate;
+                auto block = encodeSlotAudio (slot.samples, rate);
+
+                // The FLAC stream's own rate is never read back (the manifest keeps the slot's
+                // rate), so a rate FLAC cannot carry must not keep the samples from being saved.
+                if (block.isEmpty() && rate != fallbackFlacRate)
+                    block = encodeSlotAudio (slot.samples, fallbackFlacRate);
+
+                if (block.isEmpty())
+                    return "Couldn't encode B" + juce::String (bank + 1) + " W" + juce::String (wave);
+
+                object->setProperty ("audio", slotEntryName (bank, wave));
+                audio.push_back (std::move (block));
+                builder.addEntry (new juce::MemoryInputStream (audio.back(), false), 0, slotEntryName (bank, wave), now);
+            }
+
+            slotObjects.add (slotObject);
+        }
+    }
+
+    auto* manifestObject = new juce::DynamicObject();
+    juce::var manifest (manifestObject);
+    manifestObject->setProperty ("format", WavetableSetFile::formatName);
+    manifestObject->setProperty ("version", WavetableSetFile::currentVersion);
+    manifestObject->setProperty ("bankCount", set.bankCount);
+    manifestObject->setProperty ("waveCounts", juce::Array<juce::var> { set.waveCounts[0], set.waveCounts[1],
+                                                                         set.waveCounts[2], set.waveCounts[3] });
+    manifestObject->setProperty ("slots", slotObjects);
+
+    const auto manifestString = JsonLayout::render (manifest);
+    juce::MemoryBlock manifestText (manifestString.toRawUTF8(), manifestString.getNumBytesAsUTF8());
+    builder.addEntry (new juce::MemoryInputStream (manifestText, false), 9, "manifest.json", now);
+
+    const auto failure = "Couldn't write " + target.getFileName();
+    juce::TemporaryFile temporary (target);
+
+    {
+        // JUCE's zip builder ignores a failing target, so the stream's status and the bytes that
+        // reached the disk are checked here.
+        juce::FileOutputStream stream (temporary.getFile(), 16384);
+
+        if (! stream.openedOk())
+            return failure;
+
+        builder.writeToStream (stream, nullptr);
+        stream.flush();
+
+        if (stream.getStatus().failed() || temporary.getFile().getSize() != stream.getPosition())
+            return failure;
+    }
+
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return failure;
+
+    return {};
+}
+
+//==============================================================================
+juce::String readWavetableSet (juce::ZipFile& archive, const juce::String& displayName, WavetableSet& set)
+{
+    juce::var manifest;
+
+    if (! readManifest (archive, manifest))
+        return displayName + " is not a wavetable set";
+
+    const auto version = intValue (manifest["version"]);
+
+    if (version > WavetableSetFile::currentVersion)
+        return displayName + " needs a newer Tool";
+
+    WavetableSet result;
+    result.legacyTwoWaves = version < 2;
+    result.bankCount = std::clamp (intValue (manifest["bankCount"]), 1, 4);
+
+    auto* waveCounts = manifest["waveCounts"].getArray();
+
+    for (int i = 0; i < 4; ++i)
+    {
+        if (result.legacyTwoWaves)
+            result.waveCounts[(size_t) i] = 2;
+        else if (waveCounts != nullptr && waveCounts->size() > i)
+            result.waveCounts[(size_t) i] = std::clamp (intValue (waveCounts->getReference (i)), 1, 4);
+        else
+            result.waveCounts[(size_t) i] = 4;
+    }
+
+    // Later objects for a slot overwrite earlier ones, so only the last audio entry named for each
+    // slot is decoded, and an entry named by several slots only once.
+    std::array<std::array<int, 4>, 4> audioEntry;
+
+    for (auto& row : audioEntry)
+        row.fill (-1);
+
+    const auto highestWave = result.legacyTwoWaves ? 1 : 3;
+
+    if (auto* slotObjects = manifest["slots"].getArray())
+    {
+        for (auto& object : *slotObjects)
+        {
+            auto bank = intValue (object["bank"]);
+            auto wave = intValue (object["wave"]);
+
+            if (bank < 0 || bank > 3 || wave < 0 || wave > highestWave)
+                continue;
+
+            auto& slot = result.slots[(size_t) bank][(size_t) wave];
+            slot.sampleRate = (double) object["sampleRate"];
+
+            auto start = fractionValue (object["windowStart"]);
+            slot.windowStart = start > 0.0f ? std::min (start, 1.0f) : 0.0f;
+
+            auto end = fractionValue (object["windowEnd"]);
+            slot.windowEnd = end >= slot.windowStart ? std::min (end, 1.0f) : slot.windowStart;
+
+            slot.source = object["source"].toString();
+            slot.touched = (bool) object["touched"];
+
+            auto audio = object["audio"];
+
+            if (audio.isString() && audio.toString().isNotEmpty())
+            {
+                auto index = archive.getIndexOfFileName (audio.toString());
+
+                if (index >= 0)
+                    audioEntry[(size_t) bank][(size_t) wave] = index;
+            }
+        }
+    }
+
+    std::map<int, std::vector<float>> decoded;
+
+    for (int bank = 0; bank < 4; ++bank)
+    {
+        for (int wave = 0; wave < 4; ++wave)
+        {
+            auto index = audioEntry[(size_t) bank][(size_t) wave];
+
+            if (index < 0)
+                continue;
+
+            auto found = decoded.find (index);
+
+            if (found == decoded.end())
+                found = decoded.emplace (index, decodeSlotAudio (archive.createStreamForEntry (index))).first;
+
+            result.slots[(size_t) bank][(size_t) wave].samples = found->second;
+        }
+    }
+
+    set = std::move (result);
+    return {};
+}
+
+juce::String readWavetableSetFile (const juce::File& file, WavetableSet& set)
+{
+    juce::ZipFile archive (file);
+    return readWavetableSet (archive, file.getFileName(), set);
+}
