@@ -46,25 +46,33 @@ DeviceTables makeBandLimitedTables (const std::vector<float>& cycle)
         b[(size_t) h] = (sumB + sumB) * (1.0 / tableSize);
     }
 
+    // Every table sums its harmonics from the first upwards, so a poorer table's sum is exactly
+    // the richer sum as it stood after that table's last harmonic: one pass serves all eight.
     DeviceTables tables;
+    std::array<double, tableSize> running {};
+    std::array<std::array<double, tableSize>, 8> sums;
+    int nextTable = 7;
 
-    for (size_t t = 0; t < tables.size(); ++t)
+    for (int h = 1; h <= highestHarmonic; ++h)
     {
-        std::array<double, tableSize> y {};
+        auto ah = a[(size_t) h], bh = b[(size_t) h];
 
-        for (int h = 1; h <= harmonicsPerTable[t]; ++h)
+        if (ah != 0.0 || bh != 0.0)
         {
-            auto ah = a[(size_t) h], bh = b[(size_t) h];
-
-            if (ah == 0.0 && bh == 0.0)
-                continue;
-
             for (int n = 0; n < tableSize; ++n)
             {
                 auto index = (size_t) (h * n) & (tableSize - 1);
-                y[(size_t) n] = y[(size_t) n] + (ah * c[index] + bh * s[index]);
+                running[(size_t) n] = running[(size_t) n] + (ah * c[index] + bh * s[index]);
             }
         }
+
+        while (nextTable >= 0 && harmonicsPerTable[nextTable] == h)
+            sums[(size_t) nextTable--] = running;
+    }
+
+    for (size_t t = 0; t < tables.size(); ++t)
+    {
+        auto& y = sums[t];
 
         const auto [lowest, highest] = std::minmax_element (y.begin(), y.end());
         const auto lo = *lowest, range = *highest - lo;

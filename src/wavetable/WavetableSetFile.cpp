@@ -16,6 +16,9 @@ namespace
     // integer unchecked, so only rates inside FLAC's range reach it.
     constexpr double highestFlacRate = 655350.0;
 
+    // Room for the longest slot even in FLAC's uncompressed frames (three bytes a sample, plus headers).
+    constexpr juce::int64 maxEntryBytes = (juce::int64) WavetableSetFile::maxSamplesPerSlot * 4;
+
     //==========================================================================
     // Manifest values arrive as any JSON type; these read them without letting an out-of-range
     // double reach an integer or float conversion.
@@ -143,11 +146,22 @@ juce::MemoryBlock encodeSlotAudio (const std::vector<float>& samples, double sam
 
 std::vector<float> decodeSlotAudio (juce::InputStream* entryStream)
 {
-    if (entryStream == nullptr)
+    std::unique_ptr<juce::InputStream> entry (entryStream);
+
+    if (entry == nullptr)
         return {};
 
+    // The FLAC decoder waits for more data for as long as its stream does not report its end, and
+    // an archive entry whose header claims more bytes than the archive holds never does. Decoding
+    // from memory gives the decoder a stream that ends where the data ends.
+    juce::MemoryBlock bytes;
+
+    if (entry->readIntoMemoryBlock (bytes, maxEntryBytes + 1) > (size_t) maxEntryBytes)
+        return {};
+
+    entry.reset();
     juce::FlacAudioFormat flac;
-    std::unique_ptr<juce::AudioFormatReader> reader (flac.createReaderFor (entryStream, true));
+    std::unique_ptr<juce::AudioFormatReader> reader (flac.createReaderFor (new juce::MemoryInputStream (std::move (bytes)), true));
 
     if (reader == nullptr || reader->numChannels < 1)
         return {};

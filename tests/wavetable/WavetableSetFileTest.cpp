@@ -524,3 +524,28 @@ TEST (WavetableSetFile, FailedWriteLeavesTheTargetUntouched)
     // A folder that does not exist cannot take the temporary file.
     EXPECT_EQ (writeWavetableSet (small, temp.folder.getChildFile ("missing/set.vtmwt")), "Couldn't write set.vtmwt");
 }
+
+TEST (WavetableSetFile, EntryClaimingMoreBytesThanTheArchiveHoldsStillEnds)
+{
+    auto flac = encodeSlotAudio (ramp (3000), 48000.0);
+    flac.setSize (flac.getSize() / 2);   // the last frames are cut off
+    auto archive = makeArchive ({ { "slots/B1_W0.flac", flac },
+                                  { "manifest.json", text (manifest ("{ \"bank\": 0, \"wave\": 0, \"audio\": \"slots/B1_W0.flac\" }")) } });
+
+    // Make the central directory claim a far larger FLAC entry than the archive holds.
+    auto* bytes = static_cast<uint8_t*> (archive.getData());
+
+    for (size_t pos = 0; pos + 4 <= archive.getSize(); ++pos)
+    {
+        if (bytes[pos] == 0x50 && bytes[pos + 1] == 0x4b && bytes[pos + 2] == 0x01 && bytes[pos + 3] == 0x02)
+        {
+            bytes[pos + 20] = bytes[pos + 21] = bytes[pos + 22] = 0xff;
+            bytes[pos + 23] = 0x00;
+            break;
+        }
+    }
+
+    WavetableSet set;
+    ASSERT_EQ (readFromMemory (archive, set), "");
+    EXPECT_LE (set.slots[0][0].samples.size(), 3000u);
+}
