@@ -30,6 +30,9 @@ juce::String readWavetableSet (juce::ZipFile& archive, const juce::String& displ
 /** Opens the file as an archive and reads it, naming it by its file name in messages. */
 juce::String readWavetableSetFile (const juce::File& file, WavetableSet& set);
 
+/** A default set into which the embedded factory archive is read; a failed read leaves the default. */
+WavetableSet loadFactoryWavetableSet();
+
 /** "slots/B1_W0.flac" for bank 0, wave 0: banks counted from 1, waves from 0. */
 juce::String slotEntryName (int bank, int wave);
 

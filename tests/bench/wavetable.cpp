@@ -78,4 +78,11 @@ static void writeAndReadFullSet (benchmark::State& state)
 }
 BENCHMARK (writeAndReadFullSet)->Unit (benchmark::kMillisecond)->Iterations (3);
 
+static void loadFactorySet (benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize (loadFactoryWavetableSet());
+}
+BENCHMARK (loadFactorySet)->Unit (benchmark::kMillisecond);
+
 BENCHMARK_MAIN();
