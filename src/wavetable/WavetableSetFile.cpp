@@ -16,6 +16,10 @@ namespace
     // integer unchecked, so only rates inside FLAC's range reach it.
     constexpr double highestFlacRate = 655350.0;
 
+    // FLAC's fast level: a full set of long slots saves in well under a second, for about 5 %
+    // more bytes than the default level.
+    constexpr int fastFlacLevel = 1;
+
     // Room for the longest slot even in FLAC's uncompressed frames (three bytes a sample, plus headers).
     constexpr juce::int64 maxEntryBytes = (juce::int64) WavetableSetFile::maxSamplesPerSlot * 4;
 
@@ -128,7 +132,7 @@ juce::MemoryBlock encodeSlotAudio (const std::vector<float>& samples, double sam
 
     auto stream = std::make_unique<juce::MemoryOutputStream> (block, false);
     juce::FlacAudioFormat flac;
-    std::unique_ptr<juce::AudioFormatWriter> writer (flac.createWriterFor (stream.get(), sampleRate, 1, 24, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (flac.createWriterFor (stream.get(), sampleRate, 1, 24, {}, fastFlacLevel));
 
     if (writer == nullptr)
         return block;
