@@ -41,34 +41,30 @@ bool SysExAckReceiver::start (const juce::String& inputIdentifier)
 
 void SysExAckReceiver::stop()
 {
+    deactivate();
+}
+
+bool SysExAckReceiver::deactivate()
+{
     bool expected = true;
 
-    if (active.compare_exchange_strong (expected, false))
-    {
-        ++runNumber;
-        stopTimer();
+    if (! active.compare_exchange_strong (expected, false))
+        return false;
 
-        if (input != nullptr)
-            input->stop();
+    ++runNumber;
+    stopTimer();
 
-        input.reset();
-    }
+    if (input != nullptr)
+        input->stop();
+
+    input.reset();
+    return true;
 }
 
 void SysExAckReceiver::timerCallback()
 {
-    bool expected = true;
-
-    if (active.compare_exchange_strong (expected, false))
+    if (deactivate())
     {
-        ++runNumber;
-        stopTimer();
-
-        if (input != nullptr)
-            input->stop();
-
-        input.reset();
-
         if (onTimeout)
             onTimeout();
     }

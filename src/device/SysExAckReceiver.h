@@ -58,6 +58,7 @@ public:
 
 private:
     void timerCallback() override;
+    bool deactivate();    // true when it was listening
     void deliver (std::array<std::uint8_t, 2> id, std::uint8_t status, int index, std::uint32_t run,
                   const std::vector<std::uint8_t>& body);
 

@@ -53,6 +53,14 @@ struct WavetableTransferTest : public ControllerFixture
         controller->onPreviewStatus = [&e] (auto s, auto r) { e.events.push_back ({ s, r }); };
     }
 
+    /** Starts a unit preview and waits until it plays. */
+    bool startPreview (PreviewEvents& e)
+    {
+        watchPreview (e);
+        controller->previewTables (previewSet());
+        return pumpUntil ([&e] { return ! e.events.empty(); });
+    }
+
     std::vector<std::vector<juce::uint8>> previewSet()
     {
         std::vector<std::vector<juce::uint8>> tables;
@@ -269,9 +277,7 @@ TEST_F (WavetableTransferTest, PreviewFailures)
 {
     auto& unit = connect (Model::veloria);
     PreviewEvents preview;
-    watchPreview (preview);
-    controller->previewTables (previewSet());
-    ASSERT_TRUE (pumpUntil ([&] { return ! preview.events.empty(); }));
+    ASSERT_TRUE (startPreview (preview));
 
     // A refused keep-alive sends the tables again, with no new report.
     unit.clearLog();
@@ -302,9 +308,7 @@ TEST_F (WavetableTransferTest, ATransferDuringAPreviewStopsItFirst)
     unit.fillSlot (0, patternTable (3));
     unit.setLayout ({ 1, { 1, 1, 1, 1 } });
     PreviewEvents preview;
-    watchPreview (preview);
-    controller->previewTables (previewSet());
-    ASSERT_TRUE (pumpUntil ([&] { return ! preview.events.empty(); }));
+    ASSERT_TRUE (startPreview (preview));
     unit.clearLog();
 
     Transfer done, refused;
@@ -383,9 +387,7 @@ TEST_F (WavetableTransferTest, DestroyingTheControllerStopsAPreview)
 {
     auto& unit = connect (Model::veloria);
     PreviewEvents preview;
-    watchPreview (preview);
-    controller->previewTables (previewSet());
-    ASSERT_TRUE (pumpUntil ([&] { return ! preview.events.empty(); }));
+    ASSERT_TRUE (startPreview (preview));
     unit.clearLog();
 
     controller.reset();
