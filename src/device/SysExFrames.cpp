@@ -11,13 +11,12 @@ juce::MidiMessage makeCommandMessage (std::uint16_t command, const std::vector<s
 
 std::vector<std::uint8_t> encodeNibbles (const std::vector<std::uint8_t>& bytes)
 {
-    std::vector<std::uint8_t> out;
-    out.reserve (bytes.size() * 2);
+    std::vector<std::uint8_t> out (bytes.size() * 2);
 
-    for (auto b : bytes)
+    for (size_t i = 0; i < bytes.size(); ++i)
     {
-        out.push_back ((std::uint8_t) (b >> 4));
-        out.push_back ((std::uint8_t) (b & 0x0f));
+        out[2 * i]     = (std::uint8_t) (bytes[i] >> 4);
+        out[2 * i + 1] = (std::uint8_t) (bytes[i] & 0x0f);
     }
 
     return out;
@@ -37,20 +36,38 @@ bool decodeNibbles (const std::vector<std::uint8_t>& body, std::vector<std::uint
     return true;
 }
 
+namespace
+{
+    // Feeding a little-endian word and shifting 32 times is the same as feeding its four bytes
+    // most significant first, so a byte table gives the same CRC eight times faster.
+    struct CrcTable
+    {
+        CrcTable()
+        {
+            for (std::uint32_t n = 0; n < 256; ++n)
+            {
+                auto c = n << 24;
+
+                for (int bit = 0; bit < 8; ++bit)
+                    c = (c & 0x80000000u) != 0 ? (c << 1) ^ 0x04C11DB7u : c << 1;
+
+                entries[n] = c;
+            }
+        }
+
+        std::uint32_t entries[256];
+    };
+
+    const CrcTable crcTable;
+}
+
 std::uint32_t crc32Words (const std::uint8_t* data, size_t length)
 {
     std::uint32_t crc = 0;
 
     for (size_t i = 0; i + 3 < length; i += 4)
-    {
-        crc ^= (std::uint32_t) data[i]
-             | ((std::uint32_t) data[i + 1] << 8)
-             | ((std::uint32_t) data[i + 2] << 16)
-             | ((std::uint32_t) data[i + 3] << 24);
-
-        for (int bit = 0; bit < 32; ++bit)
-            crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
-    }
+        for (int b = 3; b >= 0; --b)
+            crc = (crc << 8) ^ crcTable.entries[(crc >> 24) ^ data[i + (size_t) b]];
 
     return crc;
 }

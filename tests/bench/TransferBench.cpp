@@ -3,8 +3,16 @@
 // round trips: 130 x d for the upload (128 'p', 'r', 's'), 129 x d for the read ('s', 128 'q').
 #include <benchmark/benchmark.h>
 #include "device/DeviceController.h"
+#include "device/SysExFrames.h"
 #include "support/SimulatedUnit.h"
 #include <juce_gui_basics/juce_gui_basics.h>
+
+namespace juce
+{
+    // The message loop's own step, as the application's loop runs it: it sleeps until an event
+    // arrives, where runDispatchLoopUntil() polls and sleeps a millisecond between polls.
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
 
 namespace
 {
@@ -17,7 +25,7 @@ namespace
             if (juce::Time::getMillisecondCounter() > end)
                 return false;
 
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+            juce::dispatchNextMessageOnSystemQueue (false);
         }
 
         return true;
@@ -104,8 +112,26 @@ namespace
     }
 }
 
-BENCHMARK (BM_UploadFullSet)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
-BENCHMARK (BM_ReadFullSet)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
+// What the program itself spends on a full upload's requests: framing, nibbles and CRCs.
+void BM_BuildUploadRequests (benchmark::State& state)
+{
+    std::vector<std::uint8_t> table (2048, 0x5a);
+
+    for (auto _ : state)
+    {
+        for (int id = 0; id < 128; ++id)
+        {
+            std::vector<std::uint8_t> payload { (std::uint8_t) id };
+            payload.insert (payload.end(), table.begin(), table.end());
+            appendCrc (payload, crc32Words (table.data(), table.size()));
+            benchmark::DoNotOptimize (makeCommandMessage (SysExCommand::storeTable, payload));
+        }
+    }
+}
+
+BENCHMARK (BM_BuildUploadRequests)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_UploadFullSet)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5)->Repetitions (3)->ReportAggregatesOnly (true);
+BENCHMARK (BM_ReadFullSet)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5)->Repetitions (3)->ReportAggregatesOnly (true);
 
 int main (int argc, char** argv)
 {

@@ -457,14 +457,32 @@ void SimulatedUnit::clearLog()
 //==============================================================================
 juce::uint32 SimulatedUnit::crc32 (const juce::uint8* data, size_t size)
 {
+    // Four bits at a time: each word is shifted through a 16-entry table, top nibble first.
+    static const auto nibbleTable = []
+    {
+        std::array<juce::uint32, 16> t {};
+
+        for (juce::uint32 n = 0; n < 16; ++n)
+        {
+            juce::uint32 c = n << 28;
+
+            for (int bit = 0; bit < 4; ++bit)
+                c = (c & 0x80000000u) != 0 ? (c << 1) ^ 0x04C11DB7u : c << 1;
+
+            t[n] = c;
+        }
+
+        return t;
+    }();
+
     juce::uint32 crc = 0;
 
     for (size_t i = 0; i + 4 <= size; i += 4)
     {
         crc ^= (juce::uint32) data[i] | ((juce::uint32) data[i + 1] << 8) | ((juce::uint32) data[i + 2] << 16) | ((juce::uint32) data[i + 3] << 24);
 
-        for (int bit = 0; bit < 32; ++bit)
-            crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+        for (int step = 0; step < 8; ++step)
+            crc = (crc << 4) ^ nibbleTable[crc >> 28];
     }
 
     return crc;
@@ -549,12 +567,21 @@ void SimulatedUnit::handleNormalFrame (Received& r)
     if (nibbleCount % 2 != 0)
         return refuse ("odd number of nibbles");
 
-    for (int i = 8; i < size - 1; ++i)
-        if (raw[(size_t) i] > 0x0F)
-            return refuse ("nibble above 0x0F");
+    r.payload.resize ((size_t) nibbleCount / 2);
+    juce::uint8 allBits = 0;
 
-    for (int i = 8; i < size - 1; i += 2)
-        r.payload.push_back ((juce::uint8) ((raw[(size_t) i] << 4) | raw[(size_t) i + 1]));
+    for (size_t i = 0; i < r.payload.size(); ++i)
+    {
+        const auto high = raw[8 + 2 * i], low = raw[9 + 2 * i];
+        allBits |= (juce::uint8) (high | low);
+        r.payload[i] = (juce::uint8) ((high << 4) | low);
+    }
+
+    if (allBits > 0x0F)
+    {
+        r.payload.clear();
+        return refuse ("nibble above 0x0F");
+    }
 
     const auto command = (juce::uint8) r.command;
     const auto& p = r.payload;

@@ -116,9 +116,25 @@ private:
 
             auto due = queue.front().due;
 
-            if (std::chrono::steady_clock::now() < due)
+            const auto now = std::chrono::steady_clock::now();
+
+            if (now < due)
             {
-                wake.wait_until (sl, due);
+                // A timed wait oversleeps by a tenth of a millisecond or so, which would blur
+                // delays of a millisecond; the last stretch is spent yielding instead.
+                const auto spin = std::chrono::microseconds (300);
+
+                if (due - now > spin)
+                {
+                    wake.wait_until (sl, due - spin);
+                }
+                else
+                {
+                    sl.unlock();
+                    std::this_thread::yield();
+                    sl.lock();
+                }
+
                 continue;
             }
 
