@@ -39,7 +39,9 @@ DeviceController::~DeviceController()
 
     juce::Timer::stopTimer();
     firmwareTimer.stopTimer();
+    eraseTimer.stopTimer();
     eraseReceiver.reset();
+    updateReceiver.reset();
     followTimer.stopTimer();
     previewTimer.stopTimer();
     replyTimer.stopTimer();
@@ -94,13 +96,13 @@ void DeviceController::scanPorts()
 
 bool DeviceController::isBusy() const
 {
-    return firmwareUpdateRunning || isForegroundJobRunning() || pendingJob != nullptr
+    return isFirmwareUpdateRunning() || isForegroundJobRunning() || pendingJob != nullptr
         || previewActive || previewStopPending;
 }
 
 void DeviceController::autoSelectUnit()
 {
-    if (currentDefinitionId.isEmpty() || firmwareUpdateRunning || isForegroundJobRunning()
+    if (currentDefinitionId.isEmpty() || isFirmwareUpdateRunning() || isForegroundJobRunning()
          || pendingJob != nullptr || previewActive || previewStopPending)
         return;
 
@@ -158,7 +160,7 @@ void DeviceController::leaveDefinition()
 
 void DeviceController::chooseUnit (const juce::String& inputIdentifier)
 {
-    if (currentDefinitionId.isEmpty() || firmwareUpdateRunning || isForegroundJobRunning()
+    if (currentDefinitionId.isEmpty() || isFirmwareUpdateRunning() || isForegroundJobRunning()
          || pendingJob != nullptr || previewActive || previewStopPending)
         return;
 
@@ -186,7 +188,7 @@ bool DeviceController::portsNeededBetweenJobs() const
 
 DeviceController::WavetableResult DeviceController::beginJob()
 {
-    if (jobRunning || firmwareUpdateRunning)
+    if (jobRunning || isFirmwareUpdateRunning())
         return WavetableResult::busy;
 
     if (! state.isConnected())
@@ -416,7 +418,7 @@ void DeviceController::finishJob (WavetableResult result)
 
 void DeviceController::runNextActivity()
 {
-    if (jobRunning || firmwareUpdateRunning)
+    if (jobRunning || isFirmwareUpdateRunning())
         return;
 
     std::vector<SysExJob> requests;
@@ -490,7 +492,7 @@ void DeviceController::abortBackgroundActivity()
 void DeviceController::runSettingsJob (std::vector<SysExJob> requests, int layout,
                                        std::function<void (WavetableResult)> onDone, std::function<void()> retry)
 {
-    if (isForegroundJobRunning() || firmwareUpdateRunning)
+    if (isForegroundJobRunning() || isFirmwareUpdateRunning())
     {
         onDone (WavetableResult::busy);
         return;
@@ -658,7 +660,7 @@ void DeviceController::uploadWavetables (std::vector<TableUpload> tables, int ba
 
     // A transfer during a foreground job or an update is refused before anything is parked,
     // so a preview started meanwhile is not stopped for nothing.
-    if (isForegroundJobRunning() || firmwareUpdateRunning)
+    if (isForegroundJobRunning() || isFirmwareUpdateRunning())
     {
         onDone (WavetableResult::busy, {});
         return;
@@ -706,7 +708,7 @@ void DeviceController::uploadWavetables (std::vector<TableUpload> tables, int ba
 void DeviceController::readWavetables (std::function<void (float)> onProgress,
                                        std::function<void (WavetableResult, WavetableInfo, TablesRead)> onDone)
 {
-    if (isForegroundJobRunning() || firmwareUpdateRunning)
+    if (isForegroundJobRunning() || isFirmwareUpdateRunning())
     {
         onDone (WavetableResult::busy, {}, {});
         return;
@@ -880,7 +882,7 @@ void DeviceController::setFollowing (bool shouldFollow)
 
 void DeviceController::pollUnitControls()
 {
-    if (! following || jobRunning || firmwareUpdateRunning)
+    if (! following || jobRunning || isFirmwareUpdateRunning())
         return;
 
     runNextActivity();
@@ -918,7 +920,7 @@ bool DeviceController::acceptControls (const std::vector<std::uint8_t>& p)
 //==============================================================================
 void DeviceController::requestFirmwareVersion()
 {
-    if (jobRunning || pendingJob != nullptr || firmwareUpdateRunning)
+    if (jobRunning || pendingJob != nullptr || isFirmwareUpdateRunning())
         return;
 
     if (! state.isConnected() || state.isInUpdateMode())

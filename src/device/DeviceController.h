@@ -9,6 +9,7 @@
 #include "settings/ZandrelConfigParams.h"
 #include <deque>
 #include <map>
+#include <optional>
 
 /** The device link: finds the units among the MIDI ports, keeps the DeviceState, and runs every
     SysEx exchange with the selected unit through one request queue with acknowledgements,
@@ -66,6 +67,19 @@ public:
         std::function<void()> callback;
     };
 
+    /** Firmware update: the phase that begins, and the one result of an accepted start. */
+    enum class FirmwarePhase { rebooting = 0, erasing, uploading, verifying, restarting };
+
+    enum class FirmwareResult
+    {
+        success = 0, notConnected, busy, invalidFile, wrongModel, outputFailed, ackInputFailed,
+        updateModeTimeout, eraseFailed, blockFailed, verifyFailed,
+        reconnectTimeout   // flashed, but the unit did not come back
+    };
+
+    /** Flash erase on the normal port. busy: the link was in use, nothing was sent. */
+    enum class EraseResult { erased = 0, timedOut, notConnected, outputFailed, inputFailed, busy };
+
     using UserConfigDone    = std::function<void (WavetableResult, UserConfigParams, bool calibrating)>;
     using ZandrelConfigDone = std::function<void (WavetableResult, ZandrelConfigParams)>;
     using TablesRead        = std::map<int, std::vector<std::uint8_t>>;
@@ -114,6 +128,21 @@ public:
 
     // Firmware-version query.
     void requestFirmwareVersion();
+
+    // Firmware update and flash erase (firmware/DeviceControllerFirmware.cpp).
+    /** Reads the image again, reboots the selected unit into its update mode, flashes it and
+        restarts it. Ignored while an update runs; refusals and early failures are reported
+        before it returns, everything else later; the result comes once, after the rescan.
+    */
+    void startFirmwareUpdate (const juce::File& image, std::function<void (float)> onProgress,
+                              std::function<void (FirmwareResult)> onResult,
+                              std::function<void (FirmwarePhase)> onPhase);
+    bool isFirmwareUpdateRunning() const noexcept   { return firmwareState != 0; }
+
+    /** Sends the erase command to the selected unit on its normal port and waits 15 s for it to be
+        acknowledged. Refused while the link is in use; a later call drops an earlier request.
+    */
+    void eraseFlash (std::function<void (EraseResult)> onDone);
 
     //==============================================================================
     /** The request receiver answers every command of the normal mode. */
@@ -165,6 +194,20 @@ private:
     bool acceptVersion (const std::vector<std::uint8_t>& payload);
     void finishVersionJob (WavetableResult);
 
+    // Firmware update.
+    bool requestUpdateMode();
+    void firmwareTick();
+    void openUpdatePort();
+    void handleFirmwareAck (std::uint8_t status);
+    void sendNextFirmwareMessages();
+    void sendAwaitedFirmwareMessage (const juce::MidiMessage&);
+    void armFirmwareDeadline (juce::uint32 durationMs);
+    void restartUnit();
+    std::optional<PortMatch> findUnitPort (bool updateMode);
+    bool isUnitPortRunning();
+    juce::StringArray listModelPorts (bool updateMode);
+    void finishFirmwareUpdate (FirmwareResult);
+
     //==============================================================================
     MidiBackend& backend;
     Clock& clock;
@@ -215,7 +258,23 @@ private:
     bool unitChosen = false;
     std::map<juce::String, juce::String> rememberedUnits;
     CallbackTimer firmwareTimer;
-    bool firmwareUpdateRunning = false;
+    std::unique_ptr<SysExAckReceiver> updateReceiver;
+    int firmwareState = 0;   // 0 idle, 1 waiting for the update-mode port, 2 erase sent, 3 sending, 4 waiting for the normal port
+    std::function<void (float)> onFirmwareProgress;
+    std::function<void (FirmwareResult)> onFirmwareResult;
+    std::function<void (FirmwarePhase)> onFirmwarePhase;
+    std::vector<juce::MidiMessage> firmwareMessages;
+    int blockIndex = 0, totalDataBlocks = 0, ackedBlocks = 0, blockResends = 0;
+    juce::String firmwareModelKey, flashedInputId, flashedOutputId, updateInputId, updateOutputId, reselectInputId;
+    juce::StringArray listedPorts;   // the model's ports of the awaited kind when the reboot or the restart was asked for
+    std::unique_ptr<MidiOutputPort> updateOutput;
+    bool firmwareAwaiting = false;
+    juce::uint32 firmwareSendCount = 0, firmwareListening = 0;
+    juce::uint32 lastUpdateRequest = 0;
+    int updateRequestRetries = 0;
+    juce::uint32 firmwareDeadline = 0;
+    CallbackTimer eraseTimer;
+    juce::uint32 eraseDeadline = 0;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (DeviceController)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceController)
