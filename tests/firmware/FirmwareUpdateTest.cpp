@@ -54,7 +54,7 @@ public:
     }
 
     /** Opens the model as the shell does, lets the version query end, and starts the logs afresh. */
-    void openModel (const juce::String& select = {})
+    void openModel (const juce::String& select = {}, bool waitForVersion = true)
     {
         clock.advance (2500);   // past the pause after a version query that could not start
         controller.scanPorts();
@@ -64,7 +64,9 @@ public:
             controller.chooseUnit (select);
 
         controller.startTimer (1000);
-        pumpUntil ([this] { auto& s = controller.getState(); return s.getFirmwareStatus() != 0 || s.isInUpdateMode() || ! s.isConnected(); }, 2000);
+        if (waitForVersion)
+            pumpUntil ([this] { auto& s = controller.getState(); return s.getFirmwareStatus() != 0 || s.isInUpdateMode() || ! s.isConnected(); }, 2000);
+
         pumpFor (20);
         backend.clearSent();
 
@@ -492,11 +494,10 @@ TEST_F (FirmwareUpdateTest, DeadlinesHoldAcrossTheCounterWrap)
         units.clear();
         results.clear();
         phases.clear();
-        clock.set (0xffffffffu - 2000);
-
         auto& unit = addUnit ("Veloria 1", "v1");
         unit.setDefaultFault (c.silentCommand, Fault::dropped());
         openModel();
+        clock.set (0xffffffffu - 2000);
         start (writeImage (standardImage()));
 
         pumpUntil ([&] { return ! phases.empty() && phases.back() == c.waitingIn; });
@@ -511,4 +512,106 @@ TEST_F (FirmwareUpdateTest, DeadlinesHoldAcrossTheCounterWrap)
         ASSERT_TRUE (waitForResult());
         EXPECT_EQ (results, std::vector<Result> { c.expected });
     }
+}
+
+//==============================================================================
+using EraseFlashTest = FirmwareUpdateTest;
+using EraseResult = DeviceController::EraseResult;
+
+TEST_F (EraseFlashTest, Results)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (FirmwareUpdateTest&)> setUp;
+        juce::uint32 waitMs;   // how long no answer may come before the result; 0 for none
+        EraseResult expected;
+        bool beforeReturn;
+        int erasesSent;
+    };
+
+    const std::vector<Case> cases
+    {
+        { "acknowledged", [] (auto& t) { t.addUnit ("Veloria 1", "v1"); t.openModel(); },
+          0, EraseResult::erased, false, 1 },
+        { "unanswered", [] (auto& t) { t.addUnit ("Veloria 1", "v1").addFault ('|', Fault::dropped()); t.openModel(); },
+          15000, EraseResult::timedOut, false, 1 },
+        { "answered busy", [] (auto& t) { t.addUnit ("Veloria 1", "v1").addFault ('|', Fault::busyAnswer()); t.openModel(); },
+          15000, EraseResult::timedOut, false, 1 },
+        { "no unit", [] (auto& t) { t.openModel(); },
+          0, EraseResult::notConnected, true, 0 },
+        { "output fails", [] (auto& t) { t.addUnit ("Veloria 1", "v1"); t.openModel(); t.backend.setOpenFails ("v1", true); },
+          0, EraseResult::outputFailed, true, 0 },
+        { "input fails", [] (auto& t)
+          {
+              t.backend.addInput ("Veloria", "in-v");
+              t.backend.addOutput ("Veloria", "out-v");
+              t.backend.setOpenFails ("in-v", true);
+              t.openModel ({}, false);
+          },
+          0, EraseResult::inputFailed, true, 0 },
+        // Last: the job it meets is never answered.
+        { "settings job running", [] (auto& t)
+          {
+              t.addUnit ("Veloria 1", "v1").addFault ('w', Fault::dropped());
+              t.openModel();
+              t.controller.readVeloriaSettings ([] (auto...) {});
+          },
+          0, EraseResult::busy, true, 0 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        units.clear();
+        backend.setOpenFails ("v1", false);
+        backend.removeInput ("in-v");
+        backend.removeOutput ("out-v");
+        controller.leaveDefinition();
+        c.setUp (*this);
+
+        std::vector<EraseResult> erased;
+        controller.eraseFlash ([&] (EraseResult r) { erased.push_back (r); });
+        EXPECT_EQ (erased.size(), c.beforeReturn ? 1u : 0u);
+
+        if (c.waitMs > 0)
+        {
+            clock.advance (c.waitMs);
+            pumpFor (250);
+            EXPECT_TRUE (erased.empty());
+            clock.advance (1);
+        }
+
+        EXPECT_TRUE (pumpUntil ([&] { return ! erased.empty(); }));
+        pumpFor (50);
+        EXPECT_EQ (erased, std::vector<EraseResult> { c.expected });
+        EXPECT_EQ (countSent ("v1", '|') + countSent ("out-v", '|'), c.erasesSent);
+    }
+
+    EXPECT_TRUE (controller.isBusy());   // the refused erase left the settings job alone
+}
+
+TEST_F (EraseFlashTest, ADroppedRequestReportsNothing)
+{
+    auto& unit = addUnit ("Veloria 1", "v1");
+    openModel();
+
+    // A second call replaces the first.
+    std::vector<int> reports;
+    controller.eraseFlash ([&] (EraseResult) { reports.push_back (1); });
+    controller.eraseFlash ([&] (EraseResult r) { reports.push_back (r == EraseResult::erased ? 2 : -2); });
+    pumpUntil ([&] { return ! reports.empty(); });
+    pumpFor (100);
+    EXPECT_EQ (reports, std::vector<int> { 2 });
+
+    // The unit unplugged while its erase is pending: the rescan drops the request.
+    reports.clear();
+    unit.addFault ('|', Fault::dropped());
+    controller.eraseFlash ([&] (EraseResult) { reports.push_back (3); });
+    unit.unplug();
+    controller.scanPorts();
+    ASSERT_FALSE (controller.getState().isConnected());
+    clock.advance (15001);
+    pumpFor (300);
+    EXPECT_TRUE (reports.empty());
 }
