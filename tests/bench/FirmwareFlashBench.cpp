@@ -14,6 +14,13 @@
 #include <cstdlib>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace juce
+{
+    // The message loop's own step, as the application runs it: it sleeps until an event arrives,
+    // where runDispatchLoopUntil() polls and sleeps a millisecond between polls.
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 namespace
 {
     constexpr size_t imageBytes = 1 << 20;
@@ -76,7 +83,7 @@ namespace
                 });
 
             while (! result.has_value() && nowMs() - started < 120000)
-                juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+                juce::dispatchNextMessageOnSystemQueue (false);
 
             const double ended = nowMs();
             state.SetIterationTime ((ended - started) / 1000.0);
@@ -100,7 +107,7 @@ namespace
     }
 }
 
-BENCHMARK (flashOneMebibyte)->Arg (0)->Arg (1)->Iterations (3)->UseManualTime()->Unit (benchmark::kMillisecond);
+BENCHMARK (flashOneMebibyte)->Arg (1)->Arg (2)->Iterations (3)->UseManualTime()->Unit (benchmark::kMillisecond);
 
 int main (int argc, char** argv)
 {
