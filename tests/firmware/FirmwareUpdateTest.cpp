@@ -214,6 +214,8 @@ TEST_F (FirmwareUpdateTest, ScriptedUnitsGiveEachResult)
           Phase::rebooting, 3100, Result::success, 2, 1, 3, "v1" },
         { "unit never reboots", [] (auto& u) { u.setDefaultFault ('z', Fault::dropped()); },
           Phase::rebooting, 3100, Result::updateModeTimeout, 3, 0, 0, "v1" },
+        { "unit leaves without showing an update port", [] (auto& u) { u.setUpdatePort ("Bootloader", "boot"); },
+          Phase::rebooting, 3100, Result::updateModeTimeout, 1, 0, 0, "" },
         { "erase refused with busy", [] (auto& u) { u.addFault ('|', Fault::busyAnswer()); },
           Phase::rebooting, 0, Result::eraseFailed, 1, 0, 0, "v1-dfu" },
         { "erase unanswered", [] (auto& u) { u.addFault ('|', Fault::dropped()); },
