@@ -64,6 +64,7 @@ public:
             controller.chooseUnit (select);
 
         controller.startTimer (1000);
+
         if (waitForVersion)
             pumpUntil ([this] { auto& s = controller.getState(); return s.getFirmwareStatus() != 0 || s.isInUpdateMode() || ! s.isConnected(); }, 2000);
 
@@ -191,6 +192,28 @@ TEST_F (FirmwareUpdateTest, FlashesTheUnitAndReportsOnceItIsBack)
     EXPECT_EQ (versionAskedAtResult, 1);
     EXPECT_FALSE (unit.isInUpdateMode());
     EXPECT_FALSE (controller.isFirmwareUpdateRunning());
+}
+
+TEST_F (FirmwareUpdateTest, SwitchingFollowingOffDuringAnUpdateLeavesItsPortsAlone)
+{
+    auto& unit = addUnit ("Veloria 1", "v1");
+    openModel();
+
+    // Following off closes the request engine's ports; the update's must stay open.
+    controller.startFirmwareUpdate (writeImage (standardImage()), {},
+        [this] (Result r) { results.push_back (r); },
+        [this] (Phase p)
+        {
+            if (p == Phase::uploading)
+            {
+                controller.setFollowing (true);
+                controller.setFollowing (false);
+            }
+        });
+
+    ASSERT_TRUE (waitForResult());
+    EXPECT_EQ (results, std::vector<Result> { Result::success });
+    EXPECT_EQ (unit.getBlocks().size(), 4u);
 }
 
 //==============================================================================
