@@ -90,6 +90,29 @@ namespace
         return true;
     }
 
+    bool hasZipDirectoryEnd (const juce::File& file)
+    {
+        juce::FileInputStream in (file);
+
+        if (! in.openedOk())
+            return false;
+
+        const auto tailLength = std::min (in.getTotalLength(), (juce::int64) 22 + 65535);
+        juce::MemoryBlock tail;
+
+        if (! in.setPosition (in.getTotalLength() - tailLength)
+             || in.readIntoMemoryBlock (tail, (ssize_t) tailLength) != (size_t) tailLength)
+            return false;
+
+        auto* bytes = static_cast<const uint8_t*> (tail.getData());
+
+        for (size_t i = 0; i + 22 <= tail.getSize(); ++i)
+            if (bytes[i] == 'P' && bytes[i + 1] == 'K' && bytes[i + 2] == 5 && bytes[i + 3] == 6)
+                return true;
+
+        return false;
+    }
+
     bool readManifest (juce::ZipFile& archive, juce::var& manifest)
     {
         auto index = archive.getIndexOfFileName ("manifest.json");
@@ -365,6 +388,12 @@ juce::String readWavetableSet (juce::ZipFile& archive, const juce::String& displ
 
 juce::String readWavetableSetFile (const juce::File& file, WavetableSet& set)
 {
+    // JUCE reads a file without a zip directory whole while looking for one, so a large file of
+    // another kind is turned away here, by the end-of-directory record every zip archive carries
+    // within its last 65,557 bytes.
+    if (! hasZipDirectoryEnd (file))
+        return file.getFileName() + " is not a wavetable set";
+
     juce::ZipFile archive (file);
     return readWavetableSet (archive, file.getFileName(), set);
 }
