@@ -5,7 +5,7 @@
 // Counters: upload_ms and floor_ms, overhead_pct of the upload over the floor, total_ms from the
 // start to the result (it adds the update-mode and reconnection waits, which follow the 200 ms tick).
 
-#include <benchmark/benchmark.h>
+#include "support/BenchSupport.h"
 #include "device/DeviceController.h"
 #include "look/SettingsFile.h"
 #include "support/FirmwareImageBuilder.h"
@@ -13,13 +13,6 @@
 #include "support/VirtualMidiBackend.h"
 #include <cstdlib>
 #include <juce_gui_basics/juce_gui_basics.h>
-
-namespace juce
-{
-    // The message loop's own step, as the application runs it: it sleeps until an event arrives,
-    // where runDispatchLoopUntil() polls and sleeps a millisecond between polls.
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace
 {
@@ -82,8 +75,7 @@ namespace
                     if (p == DeviceController::FirmwarePhase::restarting) uploadEnded = nowMs();
                 });
 
-            while (! result.has_value() && nowMs() - started < 120000)
-                juce::dispatchNextMessageOnSystemQueue (false);
+            stepMessageLoopUntil ([&] { return result.has_value(); }, 120000);
 
             const double ended = nowMs();
             state.SetIterationTime ((ended - started) / 1000.0);
@@ -111,19 +103,5 @@ BENCHMARK (flashOneMebibyte)->Arg (1)->Arg (2)->Iterations (3)->UseManualTime()-
 
 int main (int argc, char** argv)
 {
-    // The image secret goes into a settings file of a private home, never the user's.
-    auto home = juce::File::createTempFile ("-bench-home");
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    setenv ("XDG_CONFIG_HOME", home.getFullPathName().toRawUTF8(), 1);
-
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        benchmark::Initialize (&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-
-    home.deleteRecursively();
-    return 0;
+    return runBenchmarks (argc, argv);
 }

@@ -1,35 +1,15 @@
 // Uploads a full wavetable set (16 slots, 128 tables) and reads it back against a simulated unit
 // that answers each request after a fixed delay d, and reports the time against the floor of the
 // round trips: 130 x d for the upload (128 'p', 'r', 's'), 129 x d for the read ('s', 128 'q').
-#include <benchmark/benchmark.h>
+#include "support/BenchSupport.h"
 #include "device/DeviceController.h"
 #include "device/SysExFrames.h"
 #include "support/SimulatedUnit.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace juce
-{
-    // The message loop's own step, as the application's loop runs it: it sleeps until an event
-    // arrives, where runDispatchLoopUntil() polls and sleeps a millisecond between polls.
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace
 {
-    bool pumpUntil (const std::function<bool()>& done)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + 30000;
-
-        while (! done())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-
-            juce::dispatchNextMessageOnSystemQueue (false);
-        }
-
-        return true;
-    }
+    bool pumpUntil (const std::function<bool()>& done) { return stepMessageLoopUntil (done); }
 
     struct Bench
     {
@@ -135,9 +115,5 @@ BENCHMARK (BM_ReadFullSet)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Us
 
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks (argc, argv);
 }
