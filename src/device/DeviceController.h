@@ -198,7 +198,7 @@ private:
     bool requestUpdateMode();
     void firmwareTick();
     void openUpdatePort();
-    void handleFirmwareAck (std::uint8_t status);
+    void handleFirmwareAck (std::uint8_t status, int answerIndex);
     void sendNextFirmwareMessages();
     void sendAwaitedFirmwareMessage (const juce::MidiMessage&);
     void armFirmwareDeadline (juce::uint32 durationMs);
@@ -269,13 +269,12 @@ private:
     juce::StringArray listedPorts;   // the model's ports of the awaited kind when the reboot or the restart was asked for
     std::unique_ptr<MidiOutputPort> updateOutput;
     bool firmwareAwaiting = false;
-    juce::uint32 firmwareSendCount = 0, firmwareListening = 0;
+    int firstFreshAnswer = 0;   // index of the first update-mode answer accepted after the last awaited send
     juce::uint32 lastUpdateRequest = 0;
     int updateRequestRetries = 0;
     juce::uint32 firmwareDeadline = 0;
     CallbackTimer eraseTimer;
     juce::uint32 eraseDeadline = 0;
 
-    JUCE_DECLARE_WEAK_REFERENCEABLE (DeviceController)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceController)
 };

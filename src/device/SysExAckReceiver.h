@@ -45,6 +45,9 @@ public:
 
     bool isActive() const noexcept { return active.load(); }
 
+    /** Answers accepted since the last start: the index that the next accepted answer gets. */
+    int getAnswerCount() const noexcept { return answerCount.load(); }
+
     AckCallback onAck;
     std::function<void()> onTimeout;
     /** When set (before start), receives the answer body [command, status, nibbles...] instead of onAck. */

@@ -213,9 +213,9 @@ void DeviceController::openUpdatePort()
     filter.anyStatus = true;
 
     updateReceiver = std::make_unique<SysExAckReceiver> (backend, filter,
-                                                         [this] (std::array<std::uint8_t, 2>, std::uint8_t status, int)
+                                                         [this] (std::array<std::uint8_t, 2>, std::uint8_t status, int index)
                                                          {
-                                                             handleFirmwareAck (status);
+                                                             handleFirmwareAck (status, index);
                                                          });
 
     if (! updateReceiver->start (updateInputId))
@@ -242,25 +242,16 @@ void DeviceController::armFirmwareDeadline (juce::uint32 durationMs)
 void DeviceController::sendAwaitedFirmwareMessage (const juce::MidiMessage& message)
 {
     // Only an answer that comes in after this message went out may count for it: a late or
-    // repeated answer to the one before is already queued for the message thread, ahead of the
-    // marker posted here, and is ignored when it is handed over.
-    const auto sendNumber = ++firmwareSendCount;
-    juce::WeakReference<DeviceController> self (this);
-
-    juce::MessageManager::callAsync ([self, sendNumber]
-    {
-        if (auto* controller = self.get())
-            if (controller->firmwareSendCount == sendNumber)
-                controller->firmwareListening = sendNumber;
-    });
+    // repeated answer to the one before was accepted earlier, so its index is below this count.
+    firstFreshAnswer = updateReceiver != nullptr ? updateReceiver->getAnswerCount() : 0;
 
     if (updateOutput != nullptr)
         updateOutput->sendMessageNow (message);
 }
 
-void DeviceController::handleFirmwareAck (std::uint8_t status)
+void DeviceController::handleFirmwareAck (std::uint8_t status, int answerIndex)
 {
-    if (! firmwareAwaiting || firmwareListening != firmwareSendCount)
+    if (! firmwareAwaiting || answerIndex < firstFreshAnswer)
         return;
 
     firmwareAwaiting = false;

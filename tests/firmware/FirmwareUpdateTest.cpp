@@ -23,11 +23,6 @@ namespace
         return m;
     }
 
-    Bytes rawOf (const juce::MidiMessage& m)
-    {
-        return Bytes (m.getRawData(), m.getRawData() + m.getRawDataSize());
-    }
-
     /** Three data blocks with unanswered messages around them (one of another maker), the final
         block, and one message after it.
     */
@@ -391,7 +386,9 @@ TEST_F (FirmwareUpdateTest, RefusalsAndEarlyFailures)
 
         // A refusal leaves the link as it was: the settings job still runs and no phase was shown.
         if (c.expected == Result::busy)
+        {
             EXPECT_TRUE (phases.empty());
+        }
     }
 }
 
