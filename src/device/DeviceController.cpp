@@ -352,14 +352,9 @@ void DeviceController::closePorts()
     openInputId = {};
     openOutputId = {};
 
-    if (replyReceiver != nullptr)
-    {
-        // Stop first, so an answer already queued for it cannot reach the next job. It is deleted
-        // later because this may run inside its own callback.
-        replyReceiver->stop();
-        std::shared_ptr<SysExAckReceiver> detached (replyReceiver.release());
-        juce::MessageManager::callAsync ([detached] {});
-    }
+    // Stopped at once, so an answer already queued for it cannot reach the next job; deleted
+    // later, because this may run inside its own callback.
+    SysExAckReceiver::deleteLater (replyReceiver);
 }
 
 void DeviceController::finishJob (WavetableResult result)

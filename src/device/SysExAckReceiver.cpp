@@ -44,6 +44,16 @@ void SysExAckReceiver::stop()
     deactivate();
 }
 
+void SysExAckReceiver::deleteLater (std::unique_ptr<SysExAckReceiver>& receiver)
+{
+    if (receiver == nullptr)
+        return;
+
+    receiver->stop();
+    std::shared_ptr<SysExAckReceiver> detached (receiver.release());
+    juce::MessageManager::callAsync ([detached] {});
+}
+
 bool SysExAckReceiver::deactivate()
 {
     bool expected = true;

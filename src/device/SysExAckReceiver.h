@@ -43,6 +43,11 @@ public:
     /** Stops listening and closes the input; answers not yet delivered are dropped. */
     void stop();
 
+    /** Stops the receiver and deletes it later, on the message thread, leaving the pointer empty:
+        for owners that may be inside one of its callbacks now.
+    */
+    static void deleteLater (std::unique_ptr<SysExAckReceiver>& receiver);
+
     bool isActive() const noexcept { return active.load(); }
 
     /** Answers accepted since the last start: the index that the next accepted answer gets. */

@@ -30,19 +30,6 @@ namespace
     {
         return (juce::int32) (now - last) > ms;
     }
-
-    /** Deletes a receiver later, on the message thread: it may be inside its own delivery now.
-        Stopping it first drops every answer it has not handed over yet.
-    */
-    void retireReceiver (std::unique_ptr<SysExAckReceiver>& receiver)
-    {
-        if (receiver == nullptr)
-            return;
-
-        receiver->stop();
-        std::shared_ptr<SysExAckReceiver> detached (receiver.release());
-        juce::MessageManager::callAsync ([detached] {});
-    }
 }
 
 //==============================================================================
@@ -345,7 +332,7 @@ void DeviceController::sendNextFirmwareMessages()
 
 void DeviceController::restartUnit()
 {
-    retireReceiver (updateReceiver);
+    SysExAckReceiver::deleteLater (updateReceiver);
 
     if (onFirmwarePhase != nullptr)
         onFirmwarePhase (FirmwarePhase::restarting);
@@ -408,7 +395,7 @@ bool DeviceController::isUnitPortRunning()
 void DeviceController::finishFirmwareUpdate (FirmwareResult result)
 {
     firmwareTimer.stopTimer();
-    retireReceiver (updateReceiver);
+    SysExAckReceiver::deleteLater (updateReceiver);
     updateOutput.reset();
 
     firmwareState = 0;
@@ -474,20 +461,20 @@ void DeviceController::eraseFlash (std::function<void (EraseResult)> onDone)
     eraseTimer.stopTimer();
     eraseReceiver = std::make_unique<SysExAckReceiver> (backend, filter);
 
-    // Each handler hands the receiver to a posted call that deletes it before reporting: the
-    // answer handler runs inside the receiver's own delivery.
-    eraseReceiver->onAck = [this, onDone] (std::array<std::uint8_t, 2>, std::uint8_t, int)
+    // Both ends hand the receiver to a posted deletion and report after it: the answer handler
+    // runs inside the receiver's own delivery.
+    const auto finish = [this, onDone] (EraseResult result)
     {
         eraseTimer.stopTimer();
-        std::shared_ptr<SysExAckReceiver> detached (eraseReceiver.release());
-        juce::MessageManager::callAsync ([detached, onDone]() mutable
+        SysExAckReceiver::deleteLater (eraseReceiver);
+        juce::MessageManager::callAsync ([onDone, result]
         {
-            detached.reset();
-
             if (onDone != nullptr)
-                onDone (EraseResult::erased);
+                onDone (result);
         });
     };
+
+    eraseReceiver->onAck = [finish] (std::array<std::uint8_t, 2>, std::uint8_t, int) { finish (EraseResult::erased); };
 
     if (! eraseReceiver->start (state.getInputIdentifier()))
     {
@@ -502,24 +489,12 @@ void DeviceController::eraseFlash (std::function<void (EraseResult)> onDone)
     // The wait is measured on the controller's clock; a request dropped meanwhile (the unit was
     // unplugged, or a later erase replaced it) reports nothing.
     eraseDeadline = clock.now() + eraseWaitMs;
-    eraseTimer.callback = [this, onDone]
+    eraseTimer.callback = [this, finish]
     {
         if (eraseReceiver == nullptr)
-            return eraseTimer.stopTimer();
-
-        if (! deadlinePassed (clock.now(), eraseDeadline))
-            return;
-
-        eraseTimer.stopTimer();
-        eraseReceiver->stop();
-        std::shared_ptr<SysExAckReceiver> detached (eraseReceiver.release());
-        juce::MessageManager::callAsync ([detached, onDone]() mutable
-        {
-            detached.reset();
-
-            if (onDone != nullptr)
-                onDone (EraseResult::timedOut);
-        });
+            eraseTimer.stopTimer();
+        else if (deadlinePassed (clock.now(), eraseDeadline))
+            finish (EraseResult::timedOut);
     };
     eraseTimer.startTimer (eraseCheckMs);
 }

@@ -215,3 +215,24 @@ TEST_F (ReceiverTest, StartFailsWhenTheInputWontOpen)
     backend.setOpenFails ("in", false);
     EXPECT_TRUE (receiver.start ("in"));
 }
+
+TEST_F (ReceiverTest, DeletedLaterFromItsOwnCallbackItTakesNothingMore)
+{
+    SysExAckReceiver::Filter all;
+    all.anyCommand = true;
+    int count = 0;
+
+    std::unique_ptr<SysExAckReceiver> receiver;
+    receiver = std::make_unique<SysExAckReceiver> (backend, all, [&] (auto, auto, auto)
+    {
+        ++count;
+        SysExAckReceiver::deleteLater (receiver);
+    });
+
+    ASSERT_TRUE (receiver->start ("in"));
+    feed ({ answer ('z', 0), answer ('z', 0) });   // both accepted before the first delivery
+
+    EXPECT_EQ (count, 1);
+    EXPECT_EQ (receiver, nullptr);
+    EXPECT_EQ (backend.getOpenInputCount ("in"), 0);
+}
