@@ -22,12 +22,26 @@ namespace
         appendCrc (payload, crc32Words (bytes.data(), bytes.size()));
         return payload;
     }
+
+    /** The request receiver takes every answer of the normal mode; the engine sorts them. */
+    SysExAckReceiver::Filter replyFilter()
+    {
+        SysExAckReceiver::Filter f;
+        f.expectedCommand = SysExCommand::acknowledge;
+        f.expectedStatus = 0;
+        f.anyCommand = true;
+        return f;
+    }
 }
 
 //==============================================================================
 DeviceController::DeviceController (MidiBackend& b, Clock& c)
     : backend (b), clock (c), definitions (makeUnitDefinitions())
 {
+    previewTimer.callback  = [this] { keepAlive(); };
+    followTimer.callback   = [this] { pollUnitControls(); };
+    replyTimer.callback    = [this] { checkReplyTimeout(); };
+    firmwareTimer.callback = [this] { firmwareTick(); };
 }
 
 DeviceController::~DeviceController()
@@ -46,15 +60,6 @@ DeviceController::~DeviceController()
     previewTimer.stopTimer();
     replyTimer.stopTimer();
     replyReceiver.reset();
-}
-
-SysExAckReceiver::Filter DeviceController::replyFilter()
-{
-    SysExAckReceiver::Filter f;
-    f.expectedCommand = SysExCommand::acknowledge;
-    f.expectedStatus = 0;
-    f.anyCommand = true;
-    return f;
 }
 
 //==============================================================================
@@ -229,7 +234,6 @@ DeviceController::WavetableResult DeviceController::beginJob()
     doneSteps = 0;
     wavetableInfo = {};
     readTables.clear();
-    replyTimer.callback = [this] { checkReplyTimeout(); };
     replyTimer.startTimer (50);
     return WavetableResult::success;
 }
@@ -793,7 +797,6 @@ void DeviceController::previewTables (std::vector<std::vector<std::uint8_t>> tab
     {
         previewActive = true;
         previewPlaying = keepAlivePending = previewStopPending = false;
-        previewTimer.callback = [this] { keepAlive(); };
         previewTimer.startTimer (500);
     }
 
@@ -863,7 +866,6 @@ void DeviceController::setFollowing (bool shouldFollow)
     if (following)
     {
         followPollPaused = false;
-        followTimer.callback = [this] { pollUnitControls(); };
         followTimer.startTimer (50);
     }
     else

@@ -144,13 +144,7 @@ public:
     */
     void eraseFlash (std::function<void (EraseResult)> onDone);
 
-    //==============================================================================
-    /** The request receiver answers every command of the normal mode. */
-    static SysExAckReceiver::Filter replyFilter();
-
 private:
-    friend class DeviceControllerTestAccess;
-
     enum JobKind { uploadJob = 0, readJob = 1, previewJob = 2, pollJob = 3, settingsJob = 4, versionJob = 6 };
     enum ConfigLayout { veloriaLayout = 0, ithraneLayout = 1, zandrelLayout = 2 };
 

@@ -106,7 +106,6 @@ void DeviceController::startFirmwareUpdate (const juce::File& imageFile, std::fu
 
     firmwareState = 1;
     firmwareDeadline = clock.now() + updateModeWaitMs;
-    firmwareTimer.callback = [this] { firmwareTick(); };
     firmwareTimer.startTimer (firmwareTickMs);
 }
 
