@@ -107,6 +107,7 @@ TEST_F (RequestEngineTest, AnswersThatDoNotCountAreRetriedUpToThreeTimes)
         { "lost",                Fault::dropped(),                             4, Result::noValidReply, 4 },
         { "lost then answered",  Fault::dropped(),                             3, Result::success,      4 },
         { "rejected",            Fault::rejected (5),                          1, Result::rejected,     1 },
+        { "acknowledged instead", Fault::customAnswer ({}, 'z'),               1, Result::success,      2 },
     };
 
     auto& unit = connect (Model::ithrane);
@@ -217,6 +218,22 @@ TEST_F (RequestEngineTest, ARequestDuringTheVersionQueryIsParkedAndASecondIsBusy
     EXPECT_EQ (parked.zandrel.controller, 74);
     EXPECT_EQ (state.getFirmwareStatus(), 1);
     EXPECT_FALSE (controller->isBusy());
+}
+
+TEST_F (RequestEngineTest, AVersionQueryDueDuringASettingsJobFollowsIt)
+{
+    auto& unit = connect (Model::veloria);
+    Outcome o;
+    controller->readVeloriaSettings (record (o));
+
+    unit.rename ("Veloria Mk2");                  // its version is unknown under the new name
+    controller->scanPorts();
+    controller->requestFirmwareVersion();
+    EXPECT_EQ (unit.countReceived ('o'), 0);
+
+    ASSERT_TRUE (pumpUntil ([&] { return state.getFirmwareStatus() == 1; }));
+    EXPECT_EQ (o.result, Result::success);
+    EXPECT_EQ (unit.countReceived ('o'), 1);
 }
 
 TEST_F (RequestEngineTest, VersionIsAskedOncePerPortName)

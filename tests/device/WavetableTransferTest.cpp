@@ -259,6 +259,16 @@ TEST_F (WavetableTransferTest, PreviewSendsTablesKeepsAliveAndStops)
     EXPECT_LE (unit.countReceived ('u'), 3);
     EXPECT_EQ (preview.events.size(), 1u);
 
+    // New tables while it plays go out again with the switch; nothing new is reported.
+    unit.clearLog();
+    auto changed = previewSet();
+    changed[3] = patternTable (7);
+    controller->previewTables (changed);
+    ASSERT_TRUE (pumpUntil ([&] { return unit.countReceived ('t') == 8 && previewSwitch (unit.getLog().back(), 1); }));
+    settle();
+    EXPECT_EQ (unit.getPreviewTable (3), changed[3]);
+    EXPECT_EQ (preview.events.size(), 1u);
+
     controller->stopPreview();
     settle();
     ASSERT_EQ (preview.events.size(), 2u);

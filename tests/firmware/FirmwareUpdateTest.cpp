@@ -211,6 +211,36 @@ TEST_F (FirmwareUpdateTest, SwitchingFollowingOffDuringAnUpdateLeavesItsPortsAlo
     EXPECT_EQ (unit.getBlocks().size(), 4u);
 }
 
+TEST_F (FirmwareUpdateTest, AStartEndsTheUnitPreviewWithoutAStop)
+{
+    auto& unit = addUnit ("Veloria 1", "v1");
+    openModel();
+
+    std::vector<juce::String> events;
+    controller.onPreviewStatus = [&] (auto status, auto result)
+    {
+        events.push_back (status == DeviceController::PreviewStatus::playing ? "playing"
+                    : result == DeviceController::WavetableResult::success ? "stopped" : "failed");
+    };
+    controller.previewTables (std::vector<Bytes> (8, Bytes (2048, 0x11)));
+    ASSERT_TRUE (pumpUntil ([&] { return ! events.empty(); }));
+    controller.setFollowing (true);
+    unit.clearLog();
+
+    controller.startFirmwareUpdate (writeImage (standardImage()), {},
+                                    [&] (Result r) { events.push_back (r == Result::success ? "success" : "failure"); },
+                                    [&] (Phase p) { if (p == Phase::rebooting) events.push_back ("rebooting"); });
+    ASSERT_TRUE (pumpUntil ([&] { return events.back() == "success"; }, 5000));
+
+    EXPECT_EQ (events, (std::vector<juce::String> { "playing", "stopped", "rebooting", "success" }));
+    EXPECT_EQ (unit.countReceived ('u'), 0);          // the unit reboots; no stop is sent
+    EXPECT_FALSE (controller.isBusy());
+
+    // Following stayed on: the polls come back once the update has ended.
+    ASSERT_TRUE (pumpUntil ([&] { return unit.countReceived ('v') > 0; }));
+    controller.setFollowing (false);
+}
+
 //==============================================================================
 struct ScriptedCase
 {
@@ -418,6 +448,9 @@ TEST_F (FirmwareUpdateTest, StartDuringAnUpdateIsIgnored)
 // Two units of one model: the update follows the unit it flashes.
 TEST_F (FirmwareUpdateTest, AnotherUnitWaitingInUpdateModeIsLeftAlone)
 {
+    units.push_back (std::make_unique<SimulatedUnit> (backend, SimulatedUnit::Model::zandrel, "Zandrel 1", "z1"));
+    auto& otherModel = *units.back();
+    otherModel.enterUpdateModeNow();
     auto& other = addUnit ("Veloria 2", "v2");
     other.enterUpdateModeNow();
     auto& unit = addUnit ("Veloria 1", "v1");
@@ -430,6 +463,7 @@ TEST_F (FirmwareUpdateTest, AnotherUnitWaitingInUpdateModeIsLeftAlone)
 
     EXPECT_EQ (results, std::vector<Result> { Result::success });
     EXPECT_TRUE (other.getLog().empty());
+    EXPECT_TRUE (otherModel.getLog().empty());
     EXPECT_TRUE (other.isInUpdateMode());
     EXPECT_EQ (unit.getBlocks().size(), 4u);
     EXPECT_EQ (selectedAtResult, "v1");
