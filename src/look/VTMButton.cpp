@@ -56,6 +56,12 @@ bool VTMButton::hitTest (int x, int y)
     return x >= 6 && x < getWidth() - 6 && y >= 6 && y < getHeight() - 6;
 }
 
+void VTMButton::enablementChanged()
+{
+    setMouseCursor (isEnabled() ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+    juce::Button::enablementChanged();
+}
+
 void VTMButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
     const auto enabled = isEnabled();

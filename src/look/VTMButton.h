@@ -2,8 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The program's pill-shaped push button. It never takes the keyboard focus when clicked, and
-    only its inner area (6 px in from every edge) takes clicks.
+/** The program's pill-shaped push button. It never takes the keyboard focus when clicked, only
+    its inner area (6 px in from every edge) takes clicks, and it shows the pointing hand while enabled.
 */
 class VTMButton : public juce::Button
 {
@@ -31,6 +31,7 @@ public:
     Style getStyle() const noexcept     { return style; }
 
     bool hitTest (int x, int y) override;
+    void enablementChanged() override;
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
 private:

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include "look/BrassKnob.h"
 #include "look/DrawingHelpers.h"
+#include "look/DropdownPill.h"
 #include "look/GlowSlider.h"
 #include "look/LedIndicator.h"
+#include "look/SegmentedControl.h"
 #include "look/VTMButton.h"
 #include "look/VTMLookAndFeel.h"
 #include "support/ComponentTesting.h"
@@ -45,6 +47,35 @@ TEST (VTMButton, TakesClicksOnlySixPixelsInside)
     window.click ({ 6, 20 });
     EXPECT_EQ (clicks, 1);
     EXPECT_FALSE (button.hasKeyboardFocus (false));   // a click never takes the focus
+}
+
+TEST (ClickableWidgets, ShowThePointingHandOnlyWhileEnabled)
+{
+    VTMButton button ("GO", VTMButton::Style::primary);
+    SegmentedControl segments;
+    DropdownPill pill;
+    const auto hand = juce::MouseCursor (juce::MouseCursor::PointingHandCursor);
+    const auto arrow = juce::MouseCursor (juce::MouseCursor::NormalCursor);
+
+    for (auto* widget : std::initializer_list<juce::Component*> { &button, &segments, &pill })
+    {
+        juce::Component parent;
+        parent.addAndMakeVisible (widget);
+        EXPECT_EQ (widget->getMouseCursor(), hand);
+
+        widget->setEnabled (false);
+        EXPECT_EQ (widget->getMouseCursor(), arrow);
+        widget->setEnabled (true);
+        EXPECT_EQ (widget->getMouseCursor(), hand);
+
+        // Disabled with its parent, as a page greys out a whole section.
+        parent.setEnabled (false);
+        EXPECT_EQ (widget->getMouseCursor(), arrow);
+        parent.setEnabled (true);
+        EXPECT_EQ (widget->getMouseCursor(), hand);
+
+        parent.removeChildComponent (widget);
+    }
 }
 
 TEST (VTMButton, FillsPerStyleAndState)
