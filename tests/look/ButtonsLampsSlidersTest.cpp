@@ -347,7 +347,21 @@ TEST (LookSliders, ProgressBarFillsOnlyPastHalfAPixel)
         return image;
     };
 
+    // 0.3 px of fill draws nothing at all; 0.6 px starts to show.
+    auto sameImage = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+
+        return true;
+    };
+
     EXPECT_FALSE (pixelIs (draw (0.001), 0, 10, Palette::amber, 40));
+    const auto empty = draw (0.0);
+    EXPECT_TRUE (sameImage (draw (0.001), empty));
+    EXPECT_FALSE (sameImage (draw (0.002), empty));
     EXPECT_TRUE (pixelIs (draw (1.5), 290, 10, Palette::amber, 3));
     EXPECT_TRUE (pixelIs (draw (1.5), 10, 10, Palette::amber, 3));
 
