@@ -6,10 +6,8 @@ namespace
 {
     juce::Path makeGear (juce::Point<float> centre)
     {
-        auto at = [centre] (float radius, float angle)
-        {
-            return juce::Point<float> (centre.x + radius * std::sin (angle), centre.y - radius * std::cos (angle));
-        };
+        // Angle 0 points up and angles grow clockwise.
+        auto at = [centre] (float radius, float angle) { return centre.getPointOnCircumference (radius, angle); };
 
         juce::Path gear;
         gear.startNewSubPath (at (5.6f, -0.33f));

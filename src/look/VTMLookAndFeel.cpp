@@ -30,11 +30,6 @@ namespace
         return style == juce::Slider::LinearHorizontal || style == juce::Slider::LinearBar
             || style == juce::Slider::TwoValueHorizontal || style == juce::Slider::ThreeValueHorizontal;
     }
-
-    juce::Point<float> pointAt (juce::Point<float> centre, float radius, float angle)
-    {
-        return { centre.x + radius * std::sin (angle), centre.y - radius * std::cos (angle) };
-    }
 }
 
 const juce::Identifier VTMLookAndFeel::vtmDriven ("vtmDriven");
@@ -368,7 +363,8 @@ void VTMLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int widt
     }
 
     g.setColour (enabled ? Palette::text : Palette::disabled);
-    g.drawLine ({ pointAt (centre, 0.3f * knobRadius, valueAngle), pointAt (centre, 0.86f * knobRadius, valueAngle) },
+    g.drawLine ({ centre.getPointOnCircumference (0.3f * knobRadius, valueAngle),
+                  centre.getPointOnCircumference (0.86f * knobRadius, valueAngle) },
                 juce::jmax (1.5f, 0.06f * radius));
 }
 
