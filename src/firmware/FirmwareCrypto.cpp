@@ -109,10 +109,13 @@ FirmwareDigest hmacSha256 (const FirmwareDigest& key, const void* data, size_t n
 
 FirmwareDigest deriveFirmwareKey (const char* label, const uint8_t* modelKeyField, const FirmwareImageSecret& secret)
 {
-    juce::MemoryBlock input;
-    input.append (label, std::strlen (label));
-    input.append (secret.data(), secret.size());
-    input.append (modelKeyField, 16);
+    // One buffer of the final size: growing it piece by piece would leave copies of the secret
+    // behind in the blocks it moved out of, where the wipe below cannot reach them.
+    const auto labelLength = std::strlen (label);
+    juce::MemoryBlock input (labelLength + secret.size() + 16);
+    input.copyFrom (label, 0, labelLength);
+    input.copyFrom (secret.data(), (int) labelLength, secret.size());
+    input.copyFrom (modelKeyField, (int) (labelLength + secret.size()), 16);
 
     auto key = sha256Digest (input.getData(), input.getSize());
     input.fillWith (0);
