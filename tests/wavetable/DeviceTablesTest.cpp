@@ -119,6 +119,35 @@ TEST (DeviceTables, FlatAndBandLimitedEdges)
     EXPECT_TRUE (isFlat (tables[7]) || spansFullRange (tables[7]));
 }
 
+TEST (DeviceTables, ScalingIgnoresTheLevelDownToTheFlatnessThreshold)
+{
+    // A sine of amplitude a spans about 2a before scaling: anything wider than 1e-12 is stretched
+    // to the full range however quiet it is, anything narrower is flat.
+    const auto loud = makeBandLimitedTables (sineCycle (1))[0];
+
+    struct Case { double amplitude; bool flat; };
+    const Case cases[] = { { 1.0e-3, false }, { 1.0e-9, false }, { 1.0e-12, false }, { 4.0e-13, true }, { 1.0e-20, true } };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.amplitude);
+
+        for (auto& table : makeBandLimitedTables (sineCycle (1, c.amplitude)))
+        {
+            if (c.flat)
+            {
+                EXPECT_TRUE (isFlat (table));
+                continue;
+            }
+
+            EXPECT_TRUE (spansFullRange (table));
+
+            for (size_t n = 0; n < table.size(); ++n)
+                ASSERT_LE (std::abs ((int) table[n] - (int) loud[n]), 1) << n;
+        }
+    }
+}
+
 TEST (DeviceTables, NegatedCycleMirrorsTheTables)
 {
     auto cycle = richCycle();
