@@ -277,10 +277,10 @@ juce::String writeWavetableSet (const WavetableSet& set, const juce::File& targe
         if (! stream.openedOk())
             return failure;
 
-        builder.writeToStream (stream, nullptr);
+        const auto written = builder.writeToStream (stream, nullptr);
         stream.flush();
 
-        if (stream.getStatus().failed() || temporary.getFile().getSize() != stream.getPosition())
+        if (! written || stream.getStatus().failed() || temporary.getFile().getSize() != stream.getPosition())
             return failure;
     }
 
