@@ -40,7 +40,8 @@ namespace
         else if (v.isString())
             d = v.toString().getDoubleValue();
 
-        if (! std::isfinite (d))
+        // A number too large for a double parses as infinite and still counts as large.
+        if (std::isnan (d))
             return 0;
 
         return (int) std::clamp (d, (double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max());

@@ -332,6 +332,7 @@ TEST (WavetableSetFile, ReaderRefusesWhatIsNoSet)
         { "nested too deep",     makeArchive ({ { "manifest.json", text (deep), 9 } }),             " is not a wavetable set" },
         { "manifest too large",  makeArchive ({ { "manifest.json", text (huge), 9 } }),             " is not a wavetable set" },
         { "version 3",           makeArchive ({ { "manifest.json", text (manifest ("", "\"version\": 3")) } }), " needs a newer Tool" },
+        { "version beyond a double", makeArchive ({ { "manifest.json", text (manifest ("", "\"version\": 1e400")) } }), " needs a newer Tool" },
     };
 
     for (auto& c : cases)
@@ -367,6 +368,7 @@ TEST (WavetableSetFile, ReaderClampsAndSkipsOutOfRangeValues)
         { "bank count 0", manifest ("", "\"version\": 2, \"bankCount\": 0"), [] (auto& s) { EXPECT_EQ (s.bankCount, 1); } },
         { "bank count 9", manifest ("", "\"version\": 2, \"bankCount\": 9"), [] (auto& s) { EXPECT_EQ (s.bankCount, 4); } },
         { "bank count huge", manifest ("", "\"version\": 2, \"bankCount\": 1e300"), [] (auto& s) { EXPECT_EQ (s.bankCount, 4); } },
+        { "bank count beyond a double", manifest ("", "\"version\": 2, \"bankCount\": 1e400"), [] (auto& s) { EXPECT_EQ (s.bankCount, 4); } },
         { "bank count missing", manifest ("", "\"version\": 2"), [] (auto& s) { EXPECT_EQ (s.bankCount, 1); } },
         { "two wave counts", manifest ("", "\"version\": 2, \"waveCounts\": [0, 7]"),
           [] (auto& s) { EXPECT_EQ (s.waveCounts, (std::array<int, 4> { 1, 4, 4, 4 })); } },
