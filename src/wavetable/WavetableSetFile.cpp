@@ -363,7 +363,8 @@ juce::String readWavetableSet (juce::ZipFile& archive, const juce::String& displ
         }
     }
 
-    std::map<int, std::vector<float>> decoded;
+    // Each entry is decoded into the first slot that names it; later slots copy from there.
+    std::map<int, const std::vector<float>*> decodedInto;
 
     for (int bank = 0; bank < 4; ++bank)
     {
@@ -374,12 +375,17 @@ juce::String readWavetableSet (juce::ZipFile& archive, const juce::String& displ
             if (index < 0)
                 continue;
 
-            auto found = decoded.find (index);
+            auto& samples = result.slots[(size_t) bank][(size_t) wave].samples;
 
-            if (found == decoded.end())
-                found = decoded.emplace (index, decodeSlotAudio (archive.createStreamForEntry (index))).first;
-
-            result.slots[(size_t) bank][(size_t) wave].samples = found->second;
+            if (auto found = decodedInto.find (index); found != decodedInto.end())
+            {
+                samples = *found->second;
+            }
+            else
+            {
+                samples = decodeSlotAudio (archive.createStreamForEntry (index));
+                decodedInto.emplace (index, &samples);
+            }
         }
     }
 
