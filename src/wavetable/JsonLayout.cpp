@@ -124,7 +124,12 @@ juce::String JsonLayout::formatDouble (double value)
     }
 
     // Keep about sixteen significant digits, never more than fifteen decimals.
-    auto integerDigits = magnitude < 1.0 ? 0 : (int) std::floor (std::log10 (magnitude)) + 1;
+    // (Counted by comparison: log10 rounds a value just below a power of ten up to it.)
+    int integerDigits = 0;
+
+    for (double power = 1.0; magnitude >= power; power *= 10.0)
+        ++integerDigits;
+
     auto decimals = std::min (15, 16 - integerDigits);
     return juce::String (trimDecimals (toChars (value, std::chars_format::fixed, decimals)));
 }
