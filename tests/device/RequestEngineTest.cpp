@@ -134,6 +134,29 @@ TEST_F (RequestEngineTest, AnswersThatDoNotCountAreRetriedUpToThreeTimes)
     }
 }
 
+TEST_F (RequestEngineTest, EachRequestOfAJobHasResendsOfItsOwn)
+{
+    auto& unit = connect (Model::ithrane);
+    unit.addFault ('x', Fault::busyAnswer(), 2);
+    unit.addFault ('x', Fault::dropped());
+    unit.addFault ('w', Fault::dropped(), 3);
+
+    Outcome o;
+    controller->writeIthraneSettings ({ 1, 1.0, 4 }, record (o));
+
+    for (int i = 0; i < 6 && o.calls == 0; ++i)
+    {
+        settle();
+        if (o.calls == 0)
+            expire();
+    }
+
+    EXPECT_EQ (o.result, Result::success);
+    EXPECT_EQ (o.params.channel, 4);
+    EXPECT_EQ (unit.countReceived ('x'), 4);
+    EXPECT_EQ (unit.countReceived ('w'), 4);
+}
+
 TEST_F (RequestEngineTest, ResendsKeepTheirDeadlineAcrossTheCounterWrap)
 {
     clock.set (0xffffff00u);
