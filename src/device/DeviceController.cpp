@@ -107,8 +107,7 @@ bool DeviceController::isBusy() const
 
 void DeviceController::autoSelectUnit()
 {
-    if (currentDefinitionId.isEmpty() || isFirmwareUpdateRunning() || isForegroundJobRunning()
-         || pendingJob != nullptr || previewActive || previewStopPending)
+    if (currentDefinitionId.isEmpty() || isBusy())
         return;
 
     if (state.isConnected())
@@ -165,8 +164,7 @@ void DeviceController::leaveDefinition()
 
 void DeviceController::chooseUnit (const juce::String& inputIdentifier)
 {
-    if (currentDefinitionId.isEmpty() || isFirmwareUpdateRunning() || isForegroundJobRunning()
-         || pendingJob != nullptr || previewActive || previewStopPending)
+    if (currentDefinitionId.isEmpty() || isBusy())
         return;
 
     rememberedUnits[currentDefinitionId] = inputIdentifier;
@@ -641,14 +639,23 @@ bool DeviceController::acceptSettings (const std::vector<std::uint8_t>& p)
 }
 
 //==============================================================================
-bool DeviceController::parkWavetableJob (std::function<void()> retry)
+std::optional<DeviceController::WavetableResult> DeviceController::beginWavetableJob (std::function<void()> retry)
 {
-    if (pendingJob != nullptr)
-        return false;
+    // Refused before anything is parked, so a preview started meanwhile is not stopped for nothing.
+    if (isForegroundJobRunning() || isFirmwareUpdateRunning())
+        return WavetableResult::busy;
 
-    pendingJob = std::move (retry);
-    stopPreview();
-    return true;
+    if (previewActive || previewStopPending || isBackgroundJobRunning())
+    {
+        if (pendingJob != nullptr)
+            return WavetableResult::busy;
+
+        pendingJob = std::move (retry);
+        stopPreview();
+        return std::nullopt;
+    }
+
+    return beginJob();
 }
 
 void DeviceController::uploadWavetables (std::vector<TableUpload> tables, int bankCount, const int waveCounts[4],
@@ -657,32 +664,17 @@ void DeviceController::uploadWavetables (std::vector<TableUpload> tables, int ba
 {
     const std::array<int, 4> counts { waveCounts[0], waveCounts[1], waveCounts[2], waveCounts[3] };
 
-    // A transfer during a foreground job or an update is refused before anything is parked,
-    // so a preview started meanwhile is not stopped for nothing.
-    if (isForegroundJobRunning() || isFirmwareUpdateRunning())
+    const auto result = beginWavetableJob ([this, tables, bankCount, counts, onProgress, onDone]
     {
-        onDone (WavetableResult::busy, {});
+        uploadWavetables (tables, bankCount, counts.data(), onProgress, onDone);
+    });
+
+    if (! result.has_value())
         return;
-    }
 
-    if (previewActive || previewStopPending || isBackgroundJobRunning())
+    if (*result != WavetableResult::success)
     {
-        auto retry = [this, tables, bankCount, counts, onProgress, onDone]
-        {
-            uploadWavetables (tables, bankCount, counts.data(), onProgress, onDone);
-        };
-
-        if (! parkWavetableJob (std::move (retry)))
-            onDone (WavetableResult::busy, {});
-
-        return;
-    }
-
-    const auto result = beginJob();
-
-    if (result != WavetableResult::success)
-    {
-        onDone (result, {});
+        onDone (*result, {});
         return;
     }
 
@@ -707,25 +699,14 @@ void DeviceController::uploadWavetables (std::vector<TableUpload> tables, int ba
 void DeviceController::readWavetables (std::function<void (float)> onProgress,
                                        std::function<void (WavetableResult, WavetableInfo, TablesRead)> onDone)
 {
-    if (isForegroundJobRunning() || isFirmwareUpdateRunning())
-    {
-        onDone (WavetableResult::busy, {}, {});
+    const auto result = beginWavetableJob ([this, onProgress, onDone] { readWavetables (onProgress, onDone); });
+
+    if (! result.has_value())
         return;
-    }
 
-    if (previewActive || previewStopPending || isBackgroundJobRunning())
+    if (*result != WavetableResult::success)
     {
-        if (! parkWavetableJob ([this, onProgress, onDone] { readWavetables (onProgress, onDone); }))
-            onDone (WavetableResult::busy, {}, {});
-
-        return;
-    }
-
-    const auto result = beginJob();
-
-    if (result != WavetableResult::success)
-    {
-        onDone (result, {}, {});
+        onDone (*result, {}, {});
         return;
     }
 

@@ -174,7 +174,10 @@ private:
     bool acceptSettings (const std::vector<std::uint8_t>& payload);
 
     // Wavetables, preview, following.
-    bool parkWavetableJob (std::function<void()> retry);
+    /** Opens the link for a wavetable transfer; parks the call (empty result) while background
+        traffic or a unit preview holds the link, and stops the preview.
+    */
+    std::optional<WavetableResult> beginWavetableJob (std::function<void()> retry);
     bool acceptDirectory (const std::vector<std::uint8_t>& payload);
     bool acceptChunk (const std::vector<std::uint8_t>& payload);
     bool acceptControls (const std::vector<std::uint8_t>& payload);
@@ -268,7 +271,6 @@ private:
     int updateRequestRetries = 0;
     juce::uint32 firmwareDeadline = 0;
     CallbackTimer eraseTimer;
-    juce::uint32 eraseDeadline = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceController)
 };

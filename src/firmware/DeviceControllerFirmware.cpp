@@ -487,12 +487,11 @@ void DeviceController::eraseFlash (std::function<void (EraseResult)> onDone)
 
     // The wait is measured on the controller's clock; a request dropped meanwhile (the unit was
     // unplugged, or a later erase replaced it) reports nothing.
-    eraseDeadline = clock.now() + eraseWaitMs;
-    eraseTimer.callback = [this, finish]
+    eraseTimer.callback = [this, finish, deadline = clock.now() + eraseWaitMs]
     {
         if (eraseReceiver == nullptr)
             eraseTimer.stopTimer();
-        else if (deadlinePassed (clock.now(), eraseDeadline))
+        else if (deadlinePassed (clock.now(), deadline))
             finish (EraseResult::timedOut);
     };
     eraseTimer.startTimer (eraseCheckMs);
