@@ -106,6 +106,23 @@ TEST (CycleFinder, SineCycleStartsWhereTheSineRisesThroughZero)
     EXPECT_LT (std::min (phase, 1.0 - phase), 0.002) << "phase " << phase;
 }
 
+TEST (CycleFinder, ChosenCycleAvoidsADisturbedStretch)
+{
+    // A crackle across the middle of a steady tone, where the middle cycle would otherwise be taken.
+    const int from = 22000, to = 26000;
+    auto signal = sine (440.0, 48000.0, 48000);
+    auto crackle = noise (to - from);
+
+    for (int i = from; i < to; ++i)
+        signal[(size_t) i] += 0.3f * crackle[(size_t) (i - from)];
+
+    auto r = find (signal, 48000.0);
+    ASSERT_EQ (r.status, CycleSearchStatus::found);
+    EXPECT_NEAR (r.length, 48000.0 / 440.0, 0.05);
+    EXPECT_LT (r.irregularity, 0.001);
+    EXPECT_TRUE (r.start + r.length <= from || r.start >= to) << "start " << r.start;
+}
+
 TEST (CycleFinder, ToneAfterSilenceIsSearchedInItsLoudPart)
 {
     const int silence = 60000;
