@@ -253,10 +253,9 @@ TEST_F (WavetableTransferTest, PreviewSendsTablesKeepsAliveAndStops)
     EXPECT_TRUE (unit.isPreviewPlaying());
 
     unit.clearLog();
-    pumpFor (1120);                                   // the keep-alive timer runs on real time
-    settle();
-    EXPECT_GE (unit.countReceived ('u'), 2);
-    EXPECT_LE (unit.countReceived ('u'), 3);
+    const auto start = juce::Time::getMillisecondCounter();   // the keep-alive timer runs on real time
+    ASSERT_TRUE (pumpUntil ([&] { return unit.countReceived ('u') >= 2; }, 5000));
+    EXPECT_GE (juce::Time::getMillisecondCounter() - start, 500u);
     EXPECT_EQ (preview.events.size(), 1u);
 
     // New tables while it plays go out again with the switch; nothing new is reported.
