@@ -377,8 +377,7 @@ void DeviceController::finishJob (WavetableResult result)
             }
             else
             {
-                followPollPaused = true;
-                nextFollowPoll = clock.now() + retryPauseMs;
+                followPause.start (clock.now() + retryPauseMs);
             }
             break;
 
@@ -748,10 +747,16 @@ bool DeviceController::acceptChunk (const std::vector<std::uint8_t>& p)
     if (jobKind != readJob || p.size() != 262)
         return false;
 
-    // The request in flight carries [table id, chunk] as its first two payload bytes.
-    const auto* request = requestQueue.front().message.getRawData();
-    const std::uint8_t tableId = (std::uint8_t) (((request[8] & 0x0f) << 4) | (request[9] & 0x0f));
-    const std::uint8_t chunk = (std::uint8_t) (((request[10] & 0x0f) << 4) | (request[11] & 0x0f));
+    // The request in flight carries [table id, chunk]: its body after F0 'V' 'T' 'M' 00 02 has
+    // the same shape as an answer's ([command low, command high, nibble pairs]).
+    const auto& request = requestQueue.front().message;
+    std::vector<std::uint8_t> asked;
+    decodeNibbles ({ request.getRawData() + 6, request.getRawData() + request.getRawDataSize() - 1 }, asked);
+
+    if (asked.size() != 2)
+        return false;
+
+    const auto tableId = asked[0], chunk = asked[1];
 
     if (p[0] != tableId || p[1] != chunk || crc32Words (p.data() + 2, 256) != readCrc (p.data() + 258))
         return false;
@@ -846,7 +851,7 @@ void DeviceController::setFollowing (bool shouldFollow)
 
     if (following)
     {
-        followPollPaused = false;
+        followPause.clear();
         followTimer.startTimer (50);
     }
     else
@@ -868,18 +873,12 @@ void DeviceController::pollUnitControls()
     if (jobRunning)
         return;
 
-    if (followPollPaused)
-    {
-        if (! deadlinePassed (clock.now() + 1, nextFollowPoll))
-            return;
-
-        followPollPaused = false;
-    }
+    if (! followPause.isOver (clock.now()))
+        return;
 
     if (beginJob() != WavetableResult::success)
     {
-        followPollPaused = true;
-        nextFollowPoll = clock.now() + retryPauseMs;
+        followPause.start (clock.now() + retryPauseMs);
         return;
     }
 
@@ -911,18 +910,12 @@ void DeviceController::requestFirmwareVersion()
             if (unit.inputIdentifier == inputId && unit.deviceName == info->second.deviceName)
                 return;
 
-    if (versionQueryDelayed)
-    {
-        if (! deadlinePassed (clock.now() + 1, nextVersionQuery))
-            return;
-
-        versionQueryDelayed = false;
-    }
+    if (! versionQueryPause.isOver (clock.now()))
+        return;
 
     if (beginJob() != WavetableResult::success)
     {
-        versionQueryDelayed = true;
-        nextVersionQuery = clock.now() + retryPauseMs;
+        versionQueryPause.start (clock.now() + retryPauseMs);
         return;
     }
 
@@ -953,7 +946,6 @@ void DeviceController::finishVersionJob (WavetableResult result)
     }
     else
     {
-        versionQueryDelayed = true;
-        nextVersionQuery = clock.now() + retryPauseMs;
+        versionQueryPause.start (clock.now() + retryPauseMs);
     }
 }

@@ -225,12 +225,10 @@ private:
     std::function<void (WavetableResult)> onJobDone;
     CallbackTimer followTimer;
     bool following = false;
-    juce::uint32 nextFollowPoll = 0;
-    bool followPollPaused = false;
+    ClockPause followPause;             // no poll starts before it is over
     UnitControls unitControls;
     juce::String versionQueryInput, versionQueryName, versionText;
-    juce::uint32 nextVersionQuery = 0;
-    bool versionQueryDelayed = false;
+    ClockPause versionQueryPause;       // no query starts before it is over
     std::deque<SysExJob> requestQueue;
     std::unique_ptr<SysExAckReceiver> replyReceiver;
     juce::String openInputId, openOutputId;

@@ -11,8 +11,8 @@ namespace
     constexpr juce::uint32 blockWaitMs      = 3000;
     constexpr juce::uint32 verifyWaitMs     = 8000;
     constexpr juce::uint32 reconnectWaitMs  = 12000;
-    constexpr juce::int32 updateRequestPauseMs = 3000;
-    constexpr juce::int32 restartPauseMs       = 2000;
+    constexpr juce::uint32 updateRequestPauseMs = 3000;
+    constexpr juce::uint32 restartPauseMs       = 2000;
     constexpr int maxUpdateRequestResends = 2;
     constexpr int maxRestartResends       = 3;
     constexpr int maxBlockResends         = 3;
@@ -24,11 +24,6 @@ namespace
     {
         const auto* data = message.getRawData();
         return message.getRawDataSize() >= 8 && data[0] == 0xf0 ? data[6] : -1;
-    }
-
-    bool moreThanSince (juce::uint32 now, juce::uint32 last, juce::int32 ms)
-    {
-        return (juce::int32) (now - last) > ms;
     }
 }
 
@@ -138,7 +133,7 @@ void DeviceController::firmwareTick()
             {
                 finishFirmwareUpdate (FirmwareResult::updateModeTimeout);
             }
-            else if (moreThanSince (now, lastUpdateRequest, updateRequestPauseMs)
+            else if (deadlinePassed (now, lastUpdateRequest + updateRequestPauseMs)
                       && updateRequestRetries < maxUpdateRequestResends && isUnitPortRunning())
             {
                 ++updateRequestRetries;
@@ -169,7 +164,7 @@ void DeviceController::firmwareTick()
             {
                 finishFirmwareUpdate (FirmwareResult::reconnectTimeout);
             }
-            else if (moreThanSince (now, lastUpdateRequest, restartPauseMs) && updateRequestRetries < maxRestartResends)
+            else if (deadlinePassed (now, lastUpdateRequest + restartPauseMs) && updateRequestRetries < maxRestartResends)
             {
                 if (auto updatePort = findUnitPort (true))
                 {
