@@ -190,7 +190,7 @@ TEST (DropdownPill, ClickOpensAMultiColumnMenuAndReportsTheChoice)
         const auto before = desktop.getNumComponents();
 
         window.click ({ 150, 15 });
-        pumpMessages (50);
+        pumpFor (50);
         ASSERT_EQ (desktop.getNumComponents(), before + 1);
         menuWindow = desktop.getComponent (desktop.getNumComponents() - 1);
         ASSERT_NE (menuWindow, nullptr);
@@ -204,21 +204,21 @@ TEST (DropdownPill, ClickOpensAMultiColumnMenuAndReportsTheChoice)
             menuWindow->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
 
         menuWindow->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-        pumpMessages (50);
+        pumpFor (50);
         EXPECT_EQ (reports, std::vector<int> { 106 });
         EXPECT_EQ (pill.getSelectedIndex(), 6);
 
         // A dismissed menu reports nothing.
         window.click ({ 150, 15 });
-        pumpMessages (50);
+        pumpFor (50);
         juce::PopupMenu::dismissAllActiveMenus();
-        pumpMessages (50);
+        pumpFor (50);
         EXPECT_EQ (reports, std::vector<int> { 106 });
     }
 
     pill.setLookAndFeel (nullptr);
     juce::PopupMenu::dismissAllActiveMenus();
-    pumpMessages (50);
+    pumpFor (50);
 }
 
 TEST (DropdownPill, WideTextIsCutAndHidesTheDetail)

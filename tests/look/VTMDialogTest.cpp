@@ -111,7 +111,7 @@ TEST_F (DialogTest, KeysFollowTheDialogsRules)
         dialog->showIn (page);
 
         EXPECT_EQ (dialog->keyPressed (c.key), c.consumed) << c.key.getTextDescription();
-        pumpMessages();
+        pumpFor (20);
 
         if (c.choice < 0)
         {
@@ -138,11 +138,11 @@ TEST_F (DialogTest, KeyRulesHoldWhileAButtonHasTheFocus)
     ASSERT_TRUE (dialog->getConfirmButton().hasKeyboardFocus (false));
 
     EXPECT_FALSE (window.pressKey (juce::KeyPress (juce::KeyPress::returnKey, juce::ModifierKeys::ctrlModifier, 0)));
-    pumpMessages();
+    pumpFor (20);
     EXPECT_TRUE (choices.empty());
 
     EXPECT_TRUE (window.pressKey (juce::KeyPress (juce::KeyPress::returnKey)));
-    pumpMessages();
+    pumpFor (20);
     EXPECT_EQ (choices, std::vector<VTMDialog::Choice> { VTMDialog::cancel });
     EXPECT_FALSE (dialog->hasKeyboardFocus (true));
 
@@ -153,7 +153,7 @@ TEST_F (DialogTest, KeyRulesHoldWhileAButtonHasTheFocus)
     dialog->showIn (page);
     EXPECT_TRUE (dialog->getConfirmButton().hasKeyboardFocus (false));
     EXPECT_TRUE (window.pressKey (juce::KeyPress (juce::KeyPress::escapeKey)));
-    pumpMessages();
+    pumpFor (20);
     EXPECT_EQ (choices, std::vector<VTMDialog::Choice> { VTMDialog::cancel });
 }
 
@@ -169,7 +169,7 @@ TEST_F (DialogTest, ReportsOnceAndLater)
     EXPECT_TRUE (dialog->isDismissed());
     EXPECT_FALSE (dialog->isCurrentlyModal());
 
-    pumpMessages();
+    pumpFor (20);
     EXPECT_EQ (choices, std::vector<VTMDialog::Choice> { VTMDialog::cancel });
 }
 
@@ -188,7 +188,7 @@ TEST_F (DialogTest, OnResultOnlyWhenNoChoiceCallback)
 
         auto& button = c.button == 0 ? dialog->getCancelButton() : c.button == 1 ? dialog->getConfirmButton() : *dialog->getThirdButton();
         button.onClick();
-        pumpMessages();
+        pumpFor (20);
         EXPECT_EQ (results, std::vector<bool> { c.expected }) << c.button;
     }
 
@@ -199,7 +199,7 @@ TEST_F (DialogTest, OnResultOnlyWhenNoChoiceCallback)
     dialog->onResult = [&] (bool) { ++results; };
     dialog->showIn (page);
     dialog->getThirdButton()->onClick();
-    pumpMessages();
+    pumpFor (20);
     EXPECT_EQ (choices, std::vector<VTMDialog::Choice> { VTMDialog::alternative });
     EXPECT_EQ (results, 0);
 
@@ -208,7 +208,7 @@ TEST_F (DialogTest, OnResultOnlyWhenNoChoiceCallback)
     silent->onChoice = nullptr;
     silent->showIn (page);
     silent->dismiss (VTMDialog::confirm);
-    pumpMessages();
+    pumpFor (20);
     EXPECT_FALSE (silent->isVisible());
 }
 
@@ -218,7 +218,7 @@ TEST_F (DialogTest, DeletedBeforeDeliveryCallsNothing)
     dialog->showIn (page);
     dialog->getConfirmButton().onClick();
     dialog.reset();
-    pumpMessages();
+    pumpFor (20);
     EXPECT_TRUE (choices.empty());
 
     // The callback may delete the dialog that runs it, as an owner replacing its dialog does.
@@ -226,7 +226,7 @@ TEST_F (DialogTest, DeletedBeforeDeliveryCallsNothing)
     dialog->onChoice = [&] (VTMDialog::Choice c) { dialog.reset(); choices.push_back (c); };
     dialog->showIn (page);
     dialog->getConfirmButton().onClick();
-    pumpMessages();
+    pumpFor (20);
     EXPECT_EQ (dialog, nullptr);
     EXPECT_EQ (choices, std::vector<VTMDialog::Choice> { VTMDialog::confirm });
 }
@@ -247,7 +247,7 @@ TEST_F (DialogTest, BackdropSwallowsClicksAndTheBoxReportsThem)
 
     window.click ({ 20, 20 });
     window.click ({ 810, 300 });    // the box's right edge is outside it
-    pumpMessages();
+    pumpFor (20);
     EXPECT_EQ (page.clicks, 0);
     EXPECT_TRUE (choices.empty());
     EXPECT_TRUE (dialog.isVisible());
@@ -258,6 +258,6 @@ TEST_F (DialogTest, BackdropSwallowsClicksAndTheBoxReportsThem)
     EXPECT_EQ (dialog.clicks, (std::vector<juce::Point<int>> { { 370, 270 }, { 500, 350 } }));
 
     window.click ({ 700, 450 });    // the confirm button
-    pumpMessages();
+    pumpFor (20);
     EXPECT_EQ (choices, std::vector<VTMDialog::Choice> { VTMDialog::confirm });
 }

@@ -32,11 +32,6 @@ juce::Colour blendedOver (juce::Colour background, juce::Colour colour)
     return background.overlaidWith (colour);
 }
 
-void pumpMessages (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
 TestWindow::TestWindow (juce::Component& content, int width, int height)
 {
     // The window keeps the focus itself, so that no child gets it merely because the window was opened.
@@ -46,7 +41,7 @@ TestWindow::TestWindow (juce::Component& content, int width, int height)
     content.setTopLeftPosition (0, 0);
     host.addToDesktop (0);
     host.setVisible (true);
-    pumpMessages (10);
+    pumpFor (10);
 }
 
 TestWindow::~TestWindow()

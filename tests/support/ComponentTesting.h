@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/MessagePump.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -11,9 +13,6 @@ juce::Image renderComponent (juce::Component& component, juce::Colour background
 
 /** The colour that a colour with alpha gives when drawn over an opaque background. */
 juce::Colour blendedOver (juce::Colour background, juce::Colour colour);
-
-/** Runs the message loop for a while, so that posted messages and async callbacks arrive. */
-void pumpMessages (int milliseconds = 20);
 
 /** A window on the desktop holding one component at (0, 0), with mouse and key input sent
     through its peer as the system would.

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "support/MessagePump.h"
 #include "support/SimulatedUnit.h"
 
 using Bytes = std::vector<juce::uint8>;
@@ -78,11 +79,6 @@ namespace
             p.push_back ((juce::uint8) (crc >> shift));
 
         return p;
-    }
-
-    void pump (int ms = 30)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
     }
 }
 
@@ -323,7 +319,7 @@ TEST_F (SimulatedUnitTest, LateAnswerAdvancesTheAttachedClockInsteadOfSleeping)
     EXPECT_TRUE (exchange ('w').empty());     // nothing before the sender has returned to the loop
     EXPECT_EQ (clock.now(), 5000u);
 
-    pump();
+    pumpFor (30);
     backend.waitUntilDelivered();
     auto got = collector.take();
     ASSERT_EQ (got.size(), 1u);
@@ -446,11 +442,11 @@ TEST_F (SimulatedUnitTest, UpdateModeRoundTrip)
 
     unit.addFault ('z', Fault::dropped());
     EXPECT_TRUE (exchange ('z').empty());
-    pump();
+    pumpFor (30);
     EXPECT_FALSE (unit.isInUpdateMode());
 
     EXPECT_TRUE (exchange ('z').empty());
-    pump();
+    pumpFor (30);
     EXPECT_TRUE (unit.isInUpdateMode());
     EXPECT_FALSE (hasInput ("z1"));
     ASSERT_TRUE (hasInput ("z1-dfu"));
@@ -482,9 +478,9 @@ TEST_F (SimulatedUnitTest, UpdateModeRoundTrip)
 
     unit.addFault ('}', Fault::late (50));
     EXPECT_TRUE (exchange ('}').empty());
-    pump (10);
+    pumpFor (10);
     EXPECT_TRUE (unit.isInUpdateMode());
-    pump (200);
+    pumpFor (200);
     EXPECT_FALSE (unit.isInUpdateMode());
     EXPECT_TRUE (hasInput ("z1"));
     EXPECT_FALSE (hasInput ("z1-dfu"));
