@@ -1,6 +1,6 @@
 # Shared by the scripts: where things are and how a build folder is configured.
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-jobs="$(nproc 2>/dev/null || echo 2)"
+jobs="${VOLTAMIRE_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
 export CCACHE_SLOPPINESS=time_macros
 export CCACHE_NOHASHDIR=1

@@ -1,0 +1,8 @@
+#include "wavetable/WavetablePage.h"
+
+WavetablePage::WavetablePage (DeviceController& controller)
+    : deviceController (controller)
+{
+}
+
+WavetablePage::~WavetablePage() = default;
