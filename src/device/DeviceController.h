@@ -99,6 +99,7 @@ public:
     using juce::Timer::isTimerRunning;
 
     DeviceState& getState() noexcept                        { return state; }
+    const DeviceState& getState() const noexcept            { return state; }
     const std::vector<DeviceDefinition>& getDefinitions() const noexcept { return definitions; }
     juce::String getCurrentDefinitionId() const             { return currentDefinitionId; }
 

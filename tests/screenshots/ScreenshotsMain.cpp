@@ -1,0 +1,115 @@
+// Writes one PNG per registered scene into the folder given as the first argument (default: the
+// current folder). Further arguments pick scenes: only those whose name contains one of them run.
+
+#include "screenshots/Screenshots.h"
+#include <cstdlib>
+#include <iostream>
+
+std::vector<Screenshot>& allScreenshots()
+{
+    static std::vector<Screenshot> scenes;
+    return scenes;
+}
+
+juce::Image snapshotWindow (TestWindow& window)
+{
+    auto& host = window.getHost();
+    pumpFor (50);
+    auto picture = renderComponent (host, Palette::window);
+
+    juce::Graphics g (picture);
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+    {
+        auto* c = desktop.getComponent (i);
+
+        if (c == nullptr || c == &host || ! c->isVisible())
+            continue;
+
+        const auto offset = c->getScreenPosition() - host.getScreenPosition();
+
+        if (! host.getLocalBounds().intersects (c->getLocalBounds() + offset))
+            continue;
+
+        g.drawImageAt (renderComponent (*c), offset.x, offset.y);
+    }
+
+    return picture;
+}
+
+void hoverOver (juce::Component& component, juce::Point<int> position, int waitMs)
+{
+    // The pointer is moved for the tooltip's own checks; the move is also sent through the peer,
+    // since a bare X server without a window manager does not report a warped pointer.
+    juce::Desktop::setMousePosition (component.localPointToGlobal (position));
+
+    // Tooltips only show for the application in front.
+    component.getTopLevelComponent()->toFront (true);
+    pumpFor (50);
+
+    if (auto* peer = component.getPeer())
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
+                                peer->getComponent().getLocalPoint (&component, position).toFloat(), {},
+                                juce::MouseInputSource::defaultPressure, 0.0f, juce::Time::currentTimeMillis());
+
+    pumpFor (waitMs);
+}
+
+namespace
+{
+    bool writePng (const juce::Image& image, const juce::File& target)
+    {
+        target.deleteFile();
+        juce::FileOutputStream out (target);
+        juce::PNGImageFormat png;
+        return out.openedOk() && png.writeImageToStream (image, out);
+    }
+}
+
+int main (int argc, char** argv)
+{
+    // Without an application object JUCE installs no X error handler that quits the process.
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+
+    // A private home, so that nothing a scene does reaches the user's settings file.
+    auto home = juce::File::createTempFile ("-screenshots-home");
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    setenv ("XDG_CONFIG_HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    int failures = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI gui;
+
+        const auto folder = argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1])
+                                     : juce::File::getCurrentWorkingDirectory();
+        folder.createDirectory();
+
+        juce::StringArray wanted;
+        for (int i = 2; i < argc; ++i)
+            wanted.add (argv[i]);
+
+        for (auto& scene : allScreenshots())
+        {
+            if (! wanted.isEmpty() && ! std::any_of (wanted.begin(), wanted.end(), [&] (auto& w) { return scene.name.contains (w); }))
+                continue;
+
+            const auto image = scene.render();
+            const auto target = folder.getChildFile (scene.name + ".png");
+
+            if (image.isValid() && writePng (image, target))
+            {
+                std::cout << target.getFullPathName() << "\n";
+            }
+            else
+            {
+                std::cerr << scene.name << ": no picture written\n";
+                ++failures;
+            }
+        }
+    }
+
+    home.deleteRecursively();
+    return failures == 0 ? 0 : 1;
+}

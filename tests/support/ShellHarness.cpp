@@ -1,0 +1,71 @@
+#include "support/ShellHarness.h"
+
+ShellHarness::ShellHarness()
+    : shell (std::make_unique<VTMShell> (backend, clock))
+{
+    settle();
+}
+
+ShellHarness::~ShellHarness()
+{
+    window.reset();
+    shell.reset();
+    units.clear();
+    pumpFor (10);
+}
+
+SimulatedUnit& ShellHarness::addUnit (Model model, const juce::String& name, const juce::String& identifier)
+{
+    units.push_back (std::make_unique<SimulatedUnit> (backend, model, name, identifier));
+    units.back()->setClock (&clock);
+    return *units.back();
+}
+
+void ShellHarness::rescan()
+{
+    controller().scanPorts();
+    controller().autoSelectUnit();
+    controller().requestFirmwareVersion();
+    settle();
+}
+
+void ShellHarness::open (const juce::String& modelId)
+{
+    const auto* definition = findDefinition (shell->getHome().getDefinitions(), modelId);
+    jassert (definition != nullptr);
+
+    if (definition == nullptr)
+        return;
+
+    if (shell->getHome().onDefinitionChosen != nullptr)
+        shell->getHome().onDefinitionChosen (*definition);
+
+    if (state().isConnected() && ! state().isInUpdateMode())
+        pumpUntil ([this] { return state().getFirmwareStatus() != 0; });
+
+    settle();
+}
+
+TestWindow& ShellHarness::showInWindow()
+{
+    if (window == nullptr)
+        window = std::make_unique<TestWindow> (*shell, shell->getWidth(), shell->getHeight());
+
+    return *window;
+}
+
+void ShellHarness::settle()
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        backend.waitUntilDelivered();
+        pumpFor (5);
+    }
+}
+
+void ShellHarness::expire (juce::uint32 ms)
+{
+    clock.advance (ms);
+    pumpFor (70);
+    settle();
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "shell/VTMShell.h"
+#include "support/ComponentTesting.h"
+#include "support/ManualClock.h"
+#include "support/MessagePump.h"
+#include "support/SimulatedUnit.h"
+
+/** The real VTMShell against the in-memory MIDI backend and simulated units, for end-to-end tests
+    and pictures. The clock is manual, as in ControllerFixture: answer deadlines pass only when a
+    test calls expire(). The controller's own 1000 ms tick still runs, but rescan() does not wait for it.
+
+        ShellHarness h;
+        h.addUnit (SimulatedUnit::Model::veloria);
+        h.rescan();
+        h.open ("veloria");           // as a click on the tile would, then waits for the version
+        auto& page = h.shell->getWavetablePage();
+
+    Create, use and destroy it on the message thread (any GoogleTest body is).
+*/
+class ShellHarness
+{
+public:
+    using Model = SimulatedUnit::Model;
+
+    ShellHarness();
+    ~ShellHarness();
+
+    /** Adds a unit's ports (an empty name is the model's name); call rescan() to let the shell see it. */
+    SimulatedUnit& addUnit (Model model, const juce::String& name = {}, const juce::String& identifier = {});
+
+    /** Does now what the controller's 1000 ms tick does (scan, unit choice, version query) and
+        lets the answers and the shell's refresh run.
+    */
+    void rescan();
+
+    /** Opens a model ("veloria", "ithrane", "zandrel") as its tile would, and waits until the
+        selected unit's firmware version query has ended (when a unit is connected).
+    */
+    void open (const juce::String& modelId);
+
+    /** Puts the shell into a desktop window at (0, 0), so mouse and key input reach it. */
+    TestWindow& showInWindow();
+
+    /** Lets every answer in flight arrive and be handled, and the shell refresh. */
+    void settle();
+
+    /** Moves past the answer deadline and lets the deadline check run. */
+    void expire (juce::uint32 ms = 301);
+
+    ManualClock clock;
+    VirtualMidiBackend backend;
+    std::vector<std::unique_ptr<SimulatedUnit>> units;   // outlive the shell
+    std::unique_ptr<VTMShell> shell;
+    std::unique_ptr<TestWindow> window;
+
+    DeviceController& controller() const     { return shell->getDeviceController(); }
+    DeviceState& state() const               { return shell->getDeviceController().getState(); }
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ShellHarness)
+};
