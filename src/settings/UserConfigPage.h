@@ -1,24 +1,62 @@
 #pragma once
 
-#include "device/DeviceController.h"
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "look/DropdownPill.h"
+#include "look/GlowSlider.h"
+#include "look/SegmentedControl.h"
+#include "settings/SettingsPage.h"
+#include "settings/UserConfigParams.h"
 
-/** The CONFIG page of the Veloria and Ithrane models. */
-class UserConfigPage : public juce::Component
+/** The CONFIG page of the Veloria and Ithrane models.
+
+    The Veloria layout shows the pitch slope and the V/Oct standard; the Ithrane layout the V/Oct
+    standard and the MIDI OUT channel. A write is confirmed by reading the values back; a rejected
+    write is followed by a read, which tells whether the unit was calibrating.
+*/
+class UserConfigPage : public SettingsPage
 {
 public:
     explicit UserConfigPage (DeviceController&);
     ~UserConfigPage() override;
 
-    /** Tells the page which model is open (a model key such as "veloria"). */
+    /** Tells the page which model is open (a model key such as "veloria"). Switching between the
+        two layouts forgets the unit's values.
+    */
     void setModel (const juce::String& modelKey);
 
-    /** The model's hero art, written by the shell. */
-    juce::String heroArtName;
+    UserConfigParams gatherParams() const;
+    void applyParams (const UserConfigParams&);
+    bool isInSync() const override;
+
+    void onTransferDone (DeviceController::WavetableResult, const UserConfigParams&, bool unitCalibrating, bool isWrite);
+    void onWriteRejected();
+
+    GlowSlider& getSlopeSlider() noexcept                { return slopeSlider; }
+    SegmentedControl& getModeControl() noexcept          { return modeControl; }
+    DropdownPill& getChannelDropdown() noexcept          { return channelDropdown; }
+    juce::String getSlopeText() const                    { return slopeValueLabel.getText(); }
 
 private:
-    DeviceController& deviceController;
-    juce::String modelKey;
+    void showDefaults() override;
+    void startRead() override;
+    void startWrite() override;
+    juce::String getConnectText() const override;
+    juce::String getInSyncNote() const override;
+    void layoutControls() override;
+
+    /** Runs the model's read; the completion gets the page, unless the page or its unit has gone. */
+    void readModel (std::function<void (UserConfigPage&, DeviceController::WavetableResult, UserConfigParams, bool)>);
+    void showSlope (double);
+
+    juce::Label slopeLabel;
+    GlowSlider slopeSlider;
+    juce::Label slopeValueLabel;
+    SegmentedControl modeControl;
+    juce::Label channelLabel;
+    DropdownPill channelDropdown;
+
+    UserConfigParams savedParams;
+    bool calibrating = false;
+    bool isIthrane = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UserConfigPage)
 };

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "device/DeviceController.h"
+#include "look/DropdownPill.h"
+#include "look/VTMButton.h"
+#include "look/VTMLookAndFeel.h"
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** A status headline and its hint, as one line. */
+juce::String joinStatus (const juce::String& headline, const juce::String& hint);
+
+/** The status text of a finished settings transfer: empty for success, else what went wrong. */
+juce::String settingsResultText (DeviceController::WavetableResult);
+
+/** What the CONFIG pages of every model share: the bottom row of READ, WRITE and RESET buttons
+    with the status line, the automatic read when the page is shown or the selected unit changes,
+    and the rule that unsaved edits stay for the unit they were made for and go for any other.
+
+    A page supplies its controls, its cards and the transfers of its model; the page records which
+    unit its values came from, so that coming back to that unit keeps the user's edits.
+*/
+class SettingsPage : public juce::Component,
+                     private juce::ValueTree::Listener,
+                     private juce::AsyncUpdater
+{
+public:
+    ~SettingsPage() override;
+
+    /** The model's hero art, drawn as a watermark; written by the shell. */
+    juce::String heroArtName;
+
+    /** Reads the selected unit, or re-reads it when the controls match what it holds. Does
+        nothing while the page is hidden or a transfer runs.
+    */
+    void refreshFromDevice();
+
+    void readFromDevice();
+    void writeToDevice();
+
+    /** Shows the model's defaults in the controls; nothing is sent to the unit. */
+    void resetDefaults();
+
+    /** Shows whether the controls match what the unit held at the last transfer. */
+    void updateStatus();
+
+    /** The buttons need a free link; the controls only a unit to edit. */
+    void setBusy (bool shouldBeBusy);
+
+    /** True when the controls show exactly what the unit held at the last transfer. */
+    virtual bool isInSync() const = 0;
+
+    bool isBusy() const noexcept                     { return busy; }
+    bool hasDeviceData() const noexcept              { return hasData; }
+    juce::String getStatusText() const               { return statusLabel.getText(); }
+    juce::Colour getStatusColour() const             { return statusLabel.findColour (juce::Label::textColourId); }
+
+    VTMButton& getReadButton() noexcept              { return readButton; }
+    VTMButton& getWriteButton() noexcept             { return writeButton; }
+    VTMButton& getResetButton() noexcept             { return resetButton; }
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void visibilityChanged() override;
+
+protected:
+    explicit SettingsPage (DeviceController&);
+
+    /** A card of the current layout and its section title. */
+    struct Card
+    {
+        juce::Rectangle<int> area, titleArea;
+        juce::String title;
+    };
+
+    /** Which unit and which model a transfer was started for. */
+    struct Transfer
+    {
+        int generation = 0;
+        juce::String unit;
+    };
+
+    /** Sets the status line; red is shown in the lighter error-text red so that it reads on the card. */
+    void setStatus (const juce::String& text, juce::Colour colour);
+
+    /** Settles a transfer: stores the values through takeValues on success, or reports the failure. */
+    void finishTransfer (DeviceController::WavetableResult, bool isWrite, const std::function<void()>& takeValues);
+
+    /** A transfer that ends after the page moved on to another unit or model frees the page and
+        refreshes it, so that one unit's values are never shown as another's. Returns true then.
+    */
+    bool dropIfStale (const Transfer&);
+
+    /** Starts a transfer record for the selected unit. */
+    Transfer currentTransfer() const;
+
+    /** Forgets the unit's values; transfers still running for them will be ignored. */
+    void forgetDeviceData();
+
+    /** The MIDI channels 0 to 15, shown as "1" to "16". */
+    static std::vector<DropdownPill::Item> makeChannelItems();
+
+    /** Sets up a label the way the pages' labels look. */
+    void styleLabel (juce::Label&, VTMLookAndFeel::FontRole, float height, juce::Colour, juce::Justification);
+
+    virtual void showDefaults() = 0;
+    virtual void startRead() = 0;
+    virtual void startWrite() = 0;
+    virtual juce::String getConnectText() const = 0;
+    /** A note shown in amber instead of "In sync with device"; empty for none. */
+    virtual juce::String getInSyncNote() const       { return {}; }
+    /** Places the page's own controls and sets its cards. */
+    virtual void layoutControls() = 0;
+
+    VTMLookAndFeel lookAndFeel;
+    DeviceController& deviceController;
+    juce::Array<juce::Component*> editors;   // enabled whenever a unit can be edited
+    std::vector<Card> cards;
+
+    bool hasData = false;
+    juce::String unitId;
+    bool busy = false;
+
+private:
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void handleAsyncUpdate() override;
+    bool canTalkToUnit() const;
+
+    VTMButton readButton { "READ FROM DEVICE", VTMButton::Style::secondary };
+    VTMButton writeButton { "WRITE TO DEVICE", VTMButton::Style::primary };
+    VTMButton resetButton { "RESET DEFAULTS", VTMButton::Style::secondary };
+    juce::Label statusLabel;
+    int generation = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsPage)
+};
