@@ -117,6 +117,7 @@ TEST (VTMShell, TabsSwitchPagesByClickAndLockWhileFlashingOrInUpdateMode)
     window.click (tabCentre (shell, Kind::config));
     EXPECT_EQ (shell.getCurrentPage(), Kind::config);
     EXPECT_EQ (visiblePage (shell), &shell.getUserConfigPage());
+    h.settle();   // the page reads the unit when shown; a unit choice waits while the link is busy
 
     // Flashing: neither the tabs nor BACK do anything.
     shell.getFirmwarePage().onBusyChanged (true);
