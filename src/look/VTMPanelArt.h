@@ -17,6 +17,12 @@ public:
     /** The drawing's bounds in its parent's coordinates; empty when there is no drawing. */
     juce::Rectangle<float> getArtBounds (const juce::String& name);
 
+    /** A new, unshared drawing parsed from the resource name + "_svg", as drawn; null when there is none. */
+    static std::unique_ptr<juce::Drawable> loadDrawable (const juce::String& name);
+
+    /** A new copy of the maker's logo, its black and gold recoloured to read on the window's green. */
+    static std::unique_ptr<juce::Drawable> createLogo();
+
     /** How many names have been asked for. */
     size_t getNumEntries() const noexcept     { return drawables.size(); }
 
