@@ -2,8 +2,14 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The About window while one is open. */
+/** The About window while one is open; it empties itself when the window is deleted. */
 extern juce::Component::SafePointer<juce::Component> aboutWindow;
 
-/** Opens the modal About window centred on the given component; returns at once. */
+/** When the program was built: date (year first), then time. */
+extern const char* const buildStamp;
+
+/** Brings the open About window to the front, or opens a new one centred on the given
+    component. The window is modal but launched asynchronously: this returns at once, and the
+    window deletes itself when closed.
+*/
 void showAboutBox (juce::Component& centreOn);
