@@ -64,9 +64,16 @@ FirmwareImage loadFirmwareImage (const juce::File& file, const std::optional<Fir
 {
     try
     {
+        if (file.getSize() > maxFirmwareImageBytes)
+            return withStatus (FirmwareImage::Status::unreadable);
+
+        // Read no more than one byte past the limit: a device file or one that grows meanwhile
+        // would otherwise be read for as long as it gives bytes.
+        juce::FileInputStream in (file);
         juce::MemoryBlock bytes;
 
-        if (! file.loadFileAsData (bytes))
+        if (! in.openedOk() || file.isDirectory()
+             || in.readIntoMemoryBlock (bytes, (ssize_t) maxFirmwareImageBytes + 1) > (size_t) maxFirmwareImageBytes)
             return withStatus (FirmwareImage::Status::unreadable);
 
         return parseFirmwareImage (bytes.getData(), bytes.getSize(), secret);

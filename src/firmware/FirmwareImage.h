@@ -31,8 +31,14 @@ struct FirmwareImage
 inline constexpr const char* firmwareTagLabel    = "VTMFW-TAG";
 inline constexpr const char* firmwareCipherLabel = "VTMFW-ENC";
 
-/** Loads the whole file and reads it with parseFirmwareImage; a file that cannot be loaded is unreadable.
-    Without a secret no image authenticates, so a well-formed one comes back damaged.
+/** The largest file taken for an image. No unit holds a firmware anywhere near this size, and a
+    wrongly chosen file of gigabytes is then turned away at once instead of being read into memory.
+*/
+inline constexpr juce::int64 maxFirmwareImageBytes = 64 * 1024 * 1024;
+
+/** Loads the whole file and reads it with parseFirmwareImage; a file that cannot be loaded, or is
+    larger than maxFirmwareImageBytes, is unreadable. Without a secret no image authenticates, so a
+    well-formed one comes back damaged.
 */
 FirmwareImage loadFirmwareImage (const juce::File& file, const std::optional<FirmwareImageSecret>& secret);
 

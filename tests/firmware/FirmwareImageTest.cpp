@@ -266,3 +266,31 @@ TEST (FirmwareImage, LoadingReadsTheWholeFile)
 
     folder.deleteRecursively();
 }
+
+TEST (FirmwareImage, FilesLargerThanAnyImageAreNotRead)
+{
+    auto folder = juce::File::createTempFile ("fwlimit");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto secret = parseFirmwareImageSecret (FirmwareImageBuilder::testSecretHex());
+
+    // Sparse files of zeros: read up to the limit, refused one byte past it.
+    auto zerosOf = [&] (juce::int64 size)
+    {
+        auto file = folder.getChildFile (juce::String (size));
+        juce::FileOutputStream out (file);
+        out.setPosition (size - 1);
+        out.writeByte (0);
+        return file;
+    };
+
+    EXPECT_EQ (loadFirmwareImage (zerosOf (maxFirmwareImageBytes), secret).status, Status::notFirmware);
+    EXPECT_EQ (loadFirmwareImage (zerosOf (maxFirmwareImageBytes + 1), secret).status, Status::unreadable);
+
+    // A device that never runs dry reports no size; it must not be read for ever.
+    if (juce::File ("/dev/zero").exists())
+    {
+        EXPECT_EQ (loadFirmwareImage (juce::File ("/dev/zero"), secret).status, Status::unreadable);
+    }
+
+    folder.deleteRecursively();
+}
