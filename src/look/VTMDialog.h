@@ -42,6 +42,9 @@ public:
     void dismiss (Choice choice);
 
     bool isDismissed() const noexcept                      { return dismissed; }
+    const juce::String& getTitle() const noexcept          { return title; }
+    const juce::String& getMessage() const noexcept        { return message; }
+    const juce::String& getSubMessage() const noexcept     { return subMessage; }
     juce::Rectangle<int> getBoxBounds() const;
     juce::Rectangle<int> getBodyBounds() const;
 

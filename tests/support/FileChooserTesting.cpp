@@ -1,0 +1,61 @@
+#include "support/FileChooserTesting.h"
+
+namespace
+{
+    juce::FileChooserDialogBox* findOpenChooserWindow()
+    {
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = desktop.getNumComponents(); --i >= 0;)
+            if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i)))
+                if (box->isCurrentlyModal())
+                    return box;
+
+        return nullptr;
+    }
+
+    juce::FileBrowserComponent* findBrowserIn (juce::Component& parent)
+    {
+        for (auto* child : parent.getChildren())
+        {
+            if (auto* browser = dynamic_cast<juce::FileBrowserComponent*> (child))
+                return browser;
+
+            if (auto* found = findBrowserIn (*child))
+                return found;
+        }
+
+        return nullptr;
+    }
+}
+
+bool canAnswerFileChoosers()
+{
+    return ! juce::FileChooser::isPlatformDialogAvailable();
+}
+
+juce::FileBrowserComponent* findOpenFileBrowser()
+{
+    auto* box = findOpenChooserWindow();
+    return box != nullptr ? findBrowserIn (*box) : nullptr;
+}
+
+bool answerFileChooser (const juce::File& file)
+{
+    auto* box = findOpenChooserWindow();
+    auto* browser = box != nullptr ? findBrowserIn (*box) : nullptr;
+
+    if (browser == nullptr)
+        return false;
+
+    if (file == juce::File())
+    {
+        box->exitModalState (0);
+        return true;
+    }
+
+    browser->setRoot (file.getParentDirectory());
+    browser->setFileName (file.getFileName());
+    box->exitModalState (1);
+    return true;
+}

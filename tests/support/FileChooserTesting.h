@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/*  Answering a file chooser from a test. Without a native dialog program (zenity or kdialog) JUCE
+    shows its own chooser window, which a test can fill in and close as a user would; with one, a
+    test that needs the chooser should skip (see canAnswerFileChoosers).
+*/
+
+/** True when file choosers open JUCE's own window, which the functions below can answer. */
+bool canAnswerFileChoosers();
+
+/** The browser inside the open chooser window, or null when none is open. */
+juce::FileBrowserComponent* findOpenFileBrowser();
+
+/** Chooses file in the open chooser and confirms, or cancels it when file is juce::File().
+    The chooser's callback comes later, from the message loop. Returns false when none is open.
+*/
+bool answerFileChooser (const juce::File& file);
