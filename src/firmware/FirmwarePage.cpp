@@ -1,23 +1,471 @@
 #include "firmware/FirmwarePage.h"
+#include "look/SettingsFile.h"
+
+namespace
+{
+    const juce::String ellipsis (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
+    const juce::String dash (juce::CharPointer_UTF8 (" \xe2\x80\x94 "));
+
+    const juce::String hintText ("Keep the unit connected while it updates. If an update fails, the unit waits in "
+                                 "update mode and START UPDATE tries again.");
+
+    /** Red marks bars and lamps; as text it would be too dark on the cards, so text takes the light red. */
+    juce::Colour statusTextColour (juce::Colour colour)
+    {
+        return colour == Palette::red ? Palette::errorText : colour;
+    }
+
+    void styleLabel (juce::Label& label, const juce::Font& font, juce::Colour colour, juce::Justification justification)
+    {
+        label.setFont (font);
+        label.setColour (juce::Label::textColourId, colour);
+        label.setJustificationType (justification);
+        label.setInterceptsMouseClicks (false, false);
+    }
+}
 
 FirmwarePage::FirmwarePage (DeviceController& controller)
     : deviceController (controller)
 {
+    setLookAndFeel (&lookAndFeel);
+
+    browseButton.setTooltip ("Choose a firmware file (.vtmfw)");
+    browseButton.onClick = [this] { browseForFile(); };
+
+    startButton.setTooltip ("Flash the chosen file to this unit");
+    startButton.onClick = [this] { showConfirmDialog(); };
+
+    styleLabel (versionLabel, lookAndFeel.getFont (VTMLookAndFeel::label, 12.0f), Palette::dimText, juce::Justification::centredLeft);
+    styleLabel (invalidLabel, lookAndFeel.getFont (VTMLookAndFeel::body, 14.0f), Palette::errorText, juce::Justification::centredLeft);
+    styleLabel (statusLabel, lookAndFeel.getFont (VTMLookAndFeel::body, 13.0f), Palette::dimText, juce::Justification::centredLeft);
+    styleLabel (percentLabel, lookAndFeel.getFont (VTMLookAndFeel::mono, 13.0f), Palette::dimText, juce::Justification::centredRight);
+    styleLabel (fileLabel, lookAndFeel.getFont (VTMLookAndFeel::body, 14.0f), Palette::dimText, juce::Justification::centredLeft);
+    invalidLabel.setText ("Invalid firmware file", juce::dontSendNotification);
+    percentLabel.setText ("0%", juce::dontSendNotification);
+
+    progressBar.setPercentageDisplay (false);
+    progressBar.setColour (juce::ProgressBar::foregroundColourId, Palette::amber);
+
+    for (auto* child : std::initializer_list<juce::Component*> { &browseButton, &fileLabel, &startButton,
+                                                                 &progressBar, &statusLabel, &percentLabel })
+        addAndMakeVisible (child);
+
+    addChildComponent (versionLabel);
+    addChildComponent (invalidLabel);
+
+    deviceController.getState().tree.addListener (this);
+    validateFirmwareFile();
 }
 
-FirmwarePage::~FirmwarePage() = default;
+FirmwarePage::~FirmwarePage()
+{
+    // An update that runs goes on in the device link; its handlers find the page gone and do nothing.
+    deviceController.getState().tree.removeListener (this);
+    setLookAndFeel (nullptr);
+    confirmDialog.reset();
+    chooser.reset();
+}
 
+//==============================================================================
 void FirmwarePage::setModel (const DeviceDefinition& definition)
 {
     if (definition.id == modelKey)
         return;
 
+    if (modelKey.isNotEmpty())
+        filePerModel[modelKey] = filePath;
+
     modelKey = definition.id;
+    auto stored = filePerModel.find (modelKey);
+    filePath = stored != filePerModel.end() ? stored->second : juce::String();
+
     resetProgress();
     validateFirmwareFile();
 }
 
-void FirmwarePage::validateFirmwareFile() {}
-void FirmwarePage::resetProgress() {}
-void FirmwarePage::updateStatus() {}
-void FirmwarePage::repaintDeviceCard() { repaint(); }
+void FirmwarePage::validateFirmwareFile()
+{
+    // The secret is read afresh each time, so a user who has just added it sees the file accepted.
+    const auto secret = parseFirmwareImageSecret (readSetting (firmwareImageSecretSettingKey));
+    secretMissing = ! secret.has_value();
+
+    image = filePath.isEmpty() ? FirmwareImage() : loadFirmwareImage (juce::File (filePath), secret);
+    valid = image.status == FirmwareImage::Status::ok && image.modelKey == modelKey;
+
+    if (filePath.isNotEmpty())
+    {
+        fileLabel.setText (juce::File (filePath).getFileName(), juce::dontSendNotification);
+        fileLabel.setFont (lookAndFeel.getFont (VTMLookAndFeel::mono, 14.0f));
+        fileLabel.setColour (juce::Label::textColourId, Palette::text);
+    }
+    else
+    {
+        fileLabel.setText ("No file selected", juce::dontSendNotification);
+        fileLabel.setFont (lookAndFeel.getFont (VTMLookAndFeel::body, 14.0f));
+        fileLabel.setColour (juce::Label::textColourId, Palette::dimText);
+    }
+
+    versionLabel.setText (image.version.isNotEmpty() ? "Version " + image.version : juce::String ("No version"),
+                          juce::dontSendNotification);
+    versionLabel.setVisible (valid);
+    invalidLabel.setVisible (filePath.isNotEmpty() && ! valid);
+
+    updateStatus();
+    resized();
+    repaint();
+}
+
+void FirmwarePage::resetProgress()
+{
+    progress = 0.0;
+    setBarColour (Palette::amber);
+    setPercent ("0%", Palette::dimText);
+    finished = false;
+}
+
+void FirmwarePage::updateStatus()
+{
+    startButton.setEnabled (valid && ! busy && connected);
+
+    if (busy || finished)
+        return;
+
+    if (filePath.isEmpty())
+        setStatus ("Choose a firmware file (.vtmfw) to start", Palette::dimText);
+    else if (! valid)
+        setStatus (withSecretHint ("Choose a valid firmware file"), Palette::dimText);
+    else if (connected)
+        setStatus ("Ready to flash", Palette::dimText);
+    else
+        setStatus ("Device not connected", Palette::red);
+}
+
+void FirmwarePage::setUnitName (const juce::String& newName)
+{
+    unitName = newName;
+    repaintDeviceCard();
+}
+
+void FirmwarePage::setConnected (bool isConnected)
+{
+    connected = isConnected;
+    updateStatus();
+    repaintDeviceCard();
+}
+
+void FirmwarePage::repaintDeviceCard()
+{
+    repaint (deviceCard);
+}
+
+void FirmwarePage::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
+{
+    if (property == DeviceIds::deviceName || property == DeviceIds::firmwareStatus || property == DeviceIds::firmwareVersion)
+        repaintDeviceCard();
+}
+
+//==============================================================================
+void FirmwarePage::browseForFile()
+{
+    const auto folderKey = "firmware." + modelKey;
+
+    chooser = std::make_unique<juce::FileChooser> ("Select firmware file", getLastFolder (folderKey), "*.vtmfw");
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                          [safeThis = SafePointer<FirmwarePage> (this), folderKey, chosenForModel = modelKey]
+                          (const juce::FileChooser& fc)
+                          {
+                              fileChosen (safeThis, folderKey, chosenForModel, fc.getResult());
+                          });
+}
+
+void FirmwarePage::fileChosen (SafePointer<FirmwarePage> page, const juce::String& folderKey,
+                               const juce::String& chosenForModel, const juce::File& file)
+{
+    if (page == nullptr || ! file.existsAsFile())
+        return;
+
+    rememberLastFolder (folderKey, file);
+
+    // The user may have opened another model while the chooser was up: the file belongs to the
+    // model it was chosen for, and shows when that model is opened again.
+    if (page->modelKey != chosenForModel)
+    {
+        page->filePerModel[chosenForModel] = file.getFullPathName();
+        return;
+    }
+
+    page->filePath = file.getFullPathName();
+    page->resetProgress();
+    page->validateFirmwareFile();
+}
+
+//==============================================================================
+juce::String FirmwarePage::shownUnitName() const
+{
+    // The shell puts two blanks before a slot number; one reads better in running text.
+    return unitName.replace ("  ", " ");
+}
+
+juce::String FirmwarePage::withSecretHint (const juce::String& headline) const
+{
+    if (! secretMissing)
+        return headline;
+
+    return headline + dash + "the image secret (" + firmwareImageSecretSettingKey + ") is not set";
+}
+
+void FirmwarePage::showConfirmDialog()
+{
+    if (! valid || busy)
+        return;
+
+    confirmDialog.reset();
+    confirmDialog = std::make_unique<VTMDialog> (&lookAndFeel, "FLASH FIRMWARE", "FLASH", VTMButton::Style::caution, 440, 220);
+
+    const auto name = shownUnitName();
+    auto message = (name.isNotEmpty() ? name : juce::String ("The device"))
+                 + " will be erased and rewritten with " + juce::File (filePath).getFileName();
+
+    if (image.version.isNotEmpty())
+        message << " (version " << image.version << ")";
+
+    confirmDialog->setMessage (message + ".", "Keep it connected until the update finishes.");
+    confirmDialog->onResult = [safeThis = SafePointer<FirmwarePage> (this)] (bool confirmed)
+    {
+        if (safeThis != nullptr)
+            safeThis->confirmationAnswered (confirmed);
+    };
+
+    confirmDialog->showIn (*this);
+}
+
+void FirmwarePage::confirmationAnswered (bool confirmed)
+{
+    confirmDialog.reset();
+
+    if (confirmed)
+        startUpdate();
+}
+
+void FirmwarePage::startUpdate()
+{
+    busy = true;
+    startButton.setEnabled (false);
+    browseButton.setEnabled (false);
+
+    if (onBusyChanged != nullptr)
+        onBusyChanged (true);
+
+    progress = 0.0;
+    setBarColour (Palette::amber);
+    setPercent ("0%", Palette::amber);
+    showPhase (DeviceController::FirmwarePhase::rebooting);
+
+    // The device link reads the file again itself, so what is flashed is what is on disk now.
+    const SafePointer<FirmwarePage> safeThis (this);
+
+    deviceController.startFirmwareUpdate (juce::File (filePath),
+        [safeThis] (float value)                             { if (safeThis != nullptr) safeThis->showProgress (value); },
+        [safeThis] (DeviceController::FirmwareResult result) { if (safeThis != nullptr) safeThis->showResult (result); },
+        [safeThis] (DeviceController::FirmwarePhase phase)   { if (safeThis != nullptr) safeThis->showPhase (phase); });
+}
+
+void FirmwarePage::showPhase (DeviceController::FirmwarePhase phase)
+{
+    using Phase = DeviceController::FirmwarePhase;
+
+    const char* text = nullptr;
+
+    switch (phase)
+    {
+        case Phase::rebooting:   text = "Rebooting into update mode"; break;
+        case Phase::erasing:     text = "Erasing"; break;
+        case Phase::uploading:   text = "Uploading"; break;
+        case Phase::verifying:   text = "Verifying"; break;
+        case Phase::restarting:  text = "Restarting"; break;
+        default:                 return;
+    }
+
+    setStatus (text + ellipsis, Palette::amber);
+}
+
+void FirmwarePage::showProgress (float value)
+{
+    progress = (double) value;
+    progressBar.repaint();
+    percentLabel.setText (juce::String ((int) (value * 100.0f)) + "%", juce::sendNotificationSync);
+}
+
+void FirmwarePage::showResult (DeviceController::FirmwareResult result)
+{
+    using Result = DeviceController::FirmwareResult;
+
+    // Marked finished before the status is refreshed, so the line goes straight to the result.
+    busy = false;
+    finished = true;
+    updateStatus();
+    browseButton.setEnabled (true);
+
+    if (onBusyChanged != nullptr)
+        onBusyChanged (false);
+
+    if (result == Result::success || result == Result::reconnectTimeout)
+    {
+        // A unit that did not come back was still flashed: a warning, not an error.
+        const auto colour = result == Result::success ? Palette::green : Palette::amber;
+        progress = 1.0;
+        setBarColour (colour);
+        setPercent ("100%", colour);
+        setStatus (result == Result::success ? juce::String ("Upload complete")
+                                             : "Flashed OK" + dash + "power-cycle to reconnect",
+                   colour);
+        return;
+    }
+
+    juce::String text;
+
+    switch (result)
+    {
+        case Result::notConnected:       text = "Device not connected"; break;
+        case Result::busy:               text = "Device busy (wavetable transfer)"; break;
+        case Result::invalidFile:
+        case Result::wrongModel:         text = withSecretHint ("Invalid firmware file"); break;
+        case Result::outputFailed:       text = "Couldn't open MIDI output"; break;
+        case Result::ackInputFailed:     text = "Couldn't open device for ACKs"; break;
+        case Result::updateModeTimeout:  text = "Device didn't enter update mode"; break;
+        case Result::eraseFailed:        text = "Erase not acknowledged"; break;
+        case Result::blockFailed:        text = "Upload failed" + dash + "bad block"; break;
+        case Result::verifyFailed:       text = "Verification failed on device"; break;
+        case Result::success:
+        case Result::reconnectTimeout:
+        default:                         break;
+    }
+
+    setBarColour (Palette::red);
+    percentLabel.setColour (juce::Label::textColourId, Palette::errorText);
+    setStatus (text, Palette::red);
+
+    // The file changed since it was chosen: show it as unusable rather than offer it again.
+    if (result == Result::invalidFile || result == Result::wrongModel)
+        validateFirmwareFile();
+}
+
+void FirmwarePage::setStatus (const juce::String& text, juce::Colour colour)
+{
+    // The colour first, so that whoever listens to the label sees the text in its colour.
+    statusLabel.setColour (juce::Label::textColourId, statusTextColour (colour));
+    statusLabel.setText (text, juce::sendNotificationSync);
+}
+
+void FirmwarePage::setBarColour (juce::Colour colour)
+{
+    progressBar.setColour (juce::ProgressBar::foregroundColourId, colour);
+    progressBar.repaint();
+}
+
+void FirmwarePage::setPercent (const juce::String& text, juce::Colour colour)
+{
+    percentLabel.setColour (juce::Label::textColourId, colour);
+    percentLabel.setText (text, juce::sendNotificationSync);
+}
+
+//==============================================================================
+void FirmwarePage::paint (juce::Graphics& g)
+{
+    VTMLookAndFeel::drawCard (g, fileCard);
+    VTMLookAndFeel::drawCard (g, updateCard);
+    VTMLookAndFeel::drawCard (g, deviceCard);
+
+    lookAndFeel.drawSectionHeader (g, fileHeader, "FIRMWARE FILE");
+    lookAndFeel.drawSectionHeader (g, updateHeader, "UPDATE");
+    lookAndFeel.drawSectionHeader (g, deviceHeader, "DEVICE");
+
+    paintDeviceRows (g);
+}
+
+std::vector<FirmwarePage::DeviceRow> FirmwarePage::getDeviceRows() const
+{
+    auto& state = deviceController.getState();
+    const auto deviceName = state.getDeviceName();
+    const bool inUpdateMode = connected && DeviceState::isUpdateModeName (deviceName);
+    const auto name = shownUnitName();
+
+    DeviceRow mode { "MODE", 1, "Running", Palette::green };
+
+    if (! connected)
+        mode = { "MODE", 1, "Not connected", Palette::errorText };
+    else if (inUpdateMode)
+        mode = { "MODE", 1, "Update mode (bootloader)", Palette::amber };
+
+    // A version asked of the running firmware says nothing about the one in update mode.
+    DeviceRow firmware { "FIRMWARE", 1, "-", Palette::dimText };
+    const auto status = connected && ! inUpdateMode ? state.getFirmwareStatus() : 0;
+
+    if (status == 2)
+    {
+        firmware.value = "Unknown";
+    }
+    else if (status != 0)
+    {
+        const auto version = state.getFirmwareVersion();
+        firmware.value = version.isNotEmpty() ? "v" + version : juce::String ("No version");
+        firmware.colour = status == 1 ? Palette::text : Palette::dimText;
+    }
+
+    return { { "UNIT", 1, name.isNotEmpty() ? name : juce::String ("-"), Palette::text },
+             { "PORT", 2, connected ? deviceName : juce::String ("-"), Palette::text },
+             mode,
+             firmware };
+}
+
+void FirmwarePage::paintDeviceRows (juce::Graphics& g)
+{
+    auto area = deviceCard.reduced (24).withTrimmedTop (40);
+    const auto labelFont = lookAndFeel.getFont (VTMLookAndFeel::label, 11.0f);
+    const auto valueFont = lookAndFeel.getFont (VTMLookAndFeel::body, 13.0f);
+
+    for (auto& row : getDeviceRows())
+    {
+        g.setFont (labelFont);
+        g.setColour (Palette::dimText);
+        g.drawText (row.label, area.removeFromTop (16), juce::Justification::centredLeft, true);
+
+        g.setFont (valueFont);
+        g.setColour (row.colour);
+        g.drawFittedText (row.value, area.removeFromTop (row.lines * 20), juce::Justification::topLeft, row.lines, 1.0f);
+
+        area.removeFromTop (10);
+    }
+
+    const juce::Rectangle<int> available (area.getX() - 6, area.getY() - 4, area.getWidth() + 12, 0);
+    lookAndFeel.drawHintBox (g, lookAndFeel.getHintBoxBounds (hintText, available), hintText);
+}
+
+void FirmwarePage::resized()
+{
+    const bool invalidShown = invalidLabel.isVisible();
+
+    fileCard = { 56, 36, 800, invalidShown ? 166 : 126 };
+    fileHeader = { 80, 60, 752, 28 };
+    browseButton.setBounds (74, 94, 162, 50);
+
+    if (versionLabel.isVisible())
+        fileLabel.setBounds (250, 101, 582, 20);
+    else
+        fileLabel.setBounds (250, 100, 582, 38);
+
+    versionLabel.setBounds (250, 121, 582, 16);
+    invalidLabel.setBounds (80, invalidShown ? 154 : 138, 196, 24);
+
+    const auto b = fileCard.getBottom();
+    updateCard = { 56, b + 24, 800, 208 };
+    updateHeader = { 80, b + 48, 752, 28 };
+    startButton.setBounds (74, b + 82, 242, 56);
+    progressBar.setBounds (80, b + 156, 752, 16);
+    statusLabel.setBounds (80, b + 186, 662, 20);
+    percentLabel.setBounds (752, b + 186, 80, 20);
+
+    const auto c = updateCard.getBottom();
+    deviceCard = { 880, 36, 244, c - 36 };
+    deviceHeader = { 904, 60, 196, juce::jlimit (0, 28, deviceCard.getHeight() - 48) };
+}
