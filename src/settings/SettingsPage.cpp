@@ -38,6 +38,7 @@ SettingsPage::SettingsPage (DeviceController& controller)
         addAndMakeVisible (button);
 
     styleLabel (statusLabel, VTMLookAndFeel::body, 13.0f, Palette::dimText, juce::Justification::centredRight);
+    statusLabel.setMinimumHorizontalScale (1.0f);   // a long failure wraps rather than squeezes
     addAndMakeVisible (statusLabel);
     setStatus ("Ready", Palette::dimText);
 

@@ -1,103 +1,124 @@
 #pragma once
 
-#include "support/ComponentTesting.h"
-#include "support/ControllerFixture.h"
+#include "support/ShellHarness.h"
+#include <gtest/gtest.h>
 
-/** One settings page on a window, talking through a real DeviceController to simulated units.
-    The page starts hidden, so that a test decides when it is shown.
+/** The real shell in a window, with one of its CONFIG pages under test, driven by clicks as the
+    user would: tabs to show and hide the page, BACK and the tiles to leave and open models.
 */
 template <typename Page>
-struct SettingsPageFixture : public ControllerFixture
+struct SettingsPageFixture : public ::testing::Test
 {
-    std::unique_ptr<Page> page;
-    std::unique_ptr<TestWindow> window;
+    using Model = SimulatedUnit::Model;
+    using Fault = SimulatedUnit::Fault;
+    using Settings = SimulatedUnit::Settings;
+    using Kind = VTMShell::PageKind;
 
-    SettingsPageFixture()   { newPage(); }
+    std::unique_ptr<ShellHarness> h;
 
-    /** Replaces the page with a new one that knows nothing yet. */
-    void newPage()
+    SettingsPageFixture()   { restart(); }
+
+    /** A new shell that knows nothing yet, for the next case of a table. */
+    void restart()
     {
-        window.reset();
-        page = std::make_unique<Page> (*controller);
-        page->setBounds (0, 0, 1180, 648);
-        window = std::make_unique<TestWindow> (*page, 1180, 648);
-        page->setVisible (false);
+        h.reset();
+        h = std::make_unique<ShellHarness>();
+        h->showInWindow();
     }
 
-    /** Opens a model with one unit plugged in, holding these settings from the start. */
-    SimulatedUnit& connectWith (Model model, const SimulatedUnit::Settings& settings, const juce::String& name = {})
+    Page& page()
     {
-        auto& unit = addUnit (model, name);
+        if constexpr (std::is_same_v<Page, UserConfigPage>)
+            return h->shell->getUserConfigPage();
+        else
+            return h->shell->getZandrelConfigPage();
+    }
+
+    DeviceController& controller()      { return h->controller(); }
+    DeviceState& state()                { return h->state(); }
+
+    static juce::String modelId (Model model)
+    {
+        return model == Model::veloria ? "veloria" : model == Model::ithrane ? "ithrane" : "zandrel";
+    }
+
+    /** Plugs in a unit holding these settings from the start. */
+    SimulatedUnit& plugInNew (Model model, const Settings& settings = {}, const juce::String& name = {})
+    {
+        auto& unit = h->addUnit (model, name);
         unit.setSettings (settings);
-        controller->scanPorts();
-        controller->setDefinition (model == Model::veloria ? "veloria" : model == Model::ithrane ? "ithrane" : "zandrel");
+        h->rescan();
         waitIdle();
-        EXPECT_TRUE (pumpUntil ([this] { return state.getFirmwareStatus() != 0; }));
-        waitIdle();
-        unit.clearLog();
         return unit;
     }
 
-    /** Leaves the model and pulls out every unit, for the next case of a table. */
-    void removeUnits()
+    /** Plugs in a unit, opens its model and shows the CONFIG page. */
+    SimulatedUnit& open (Model model, const Settings& settings = {}, const juce::String& name = {})
     {
-        page->setVisible (false);
-        controller->leaveDefinition();
-
-        for (auto& u : units)
-            if (u->isPluggedIn())
-                u->unplug();
-
-        controller->scanPorts();
-        waitIdle();
-        units.clear();
+        auto& unit = plugInNew (model, settings, name);
+        openModel (model);
+        return unit;
     }
 
-    ~SettingsPageFixture() override
+    void openModel (Model model)
     {
-        window.reset();
-        page.reset();
+        h->open (modelId (model));
+        show();
     }
 
-    /** Shows the page and waits until what it started is over. */
-    void show()
+    void show()     { clickTab (Kind::config); }
+    void hide()     { clickTab (Kind::firmware); }
+
+    void clickTab (Kind kind)
     {
-        page->setVisible (true);
+        h->window->click (h->shell->getTabBounds (kind).getCentre());
         waitIdle();
     }
 
+    void goBack()   { click (h->shell->getBackButton()); }
+
+    /** Clicks a button of the shell or the page in its middle. */
+    void click (juce::Component& button)
+    {
+        h->window->click (h->window->getHost().getLocalPoint (&button, button.getLocalBounds().getCentre()));
+        waitIdle();
+    }
+
+    /** Lets what the page started end, and the shell and the page refresh. */
     void waitIdle()
     {
-        settle();
-        EXPECT_TRUE (pumpUntil ([this] { return ! page->isBusy(); }));
-        settle();
+        h->settle();
+        EXPECT_TRUE (pumpUntil ([this] { return ! page().isBusy(); }));
+        h->settle();
     }
 
-    /** Pulls the unit out, or plugs it in again, and lets the link and the page notice. */
     void unplug (SimulatedUnit& unit)
     {
         unit.unplug();
-        controller->scanPorts();
+        h->rescan();
         waitIdle();
     }
 
     void plugIn (SimulatedUnit& unit)
     {
         unit.plugIn();
-        controller->scanPorts();
-        controller->autoSelectUnit();
+        h->rescan();
         waitIdle();
     }
 
-    /** Clicks a button in the middle, as the user would. */
-    void click (juce::Button& button)
+    void expectStatus (const juce::String& text, juce::Colour colour)
     {
-        window->click (button.getBounds().getCentre());
-        waitIdle();
+        EXPECT_EQ (page().getStatusText(), text);
+        EXPECT_EQ (page().getStatusColour(), colour);
     }
 
-    static juce::String joined (const char* headline, const char* hint)
+    static juce::String joined (const juce::String& headline, const juce::String& hint)
     {
-        return juce::String (headline) + juce::String::fromUTF8 (" \xe2\x80\x94 ") + hint;
+        return headline + juce::String::fromUTF8 (" \xe2\x80\x94 ") + hint;
     }
+
+    const juce::String unsaved = joined ("Unsaved changes", "WRITE TO DEVICE to apply");
+    const juce::String unplugged = joined ("Unit unplugged", "plug it in again");
+    const juce::String updateMode = joined ("Device is in update mode", "flash its firmware first");
+    const juce::Colour green { 0xff62d84e }, amber { 0xffecc54a }, grey { 0xffb0b69f }, errorRed { 0xffff9e8c };
 };

@@ -5,28 +5,24 @@ namespace
 {
     struct ZandrelConfigPageTest : SettingsPageFixture<ZandrelConfigPage>
     {
-        using Settings = SimulatedUnit::Settings;
-
         static Settings holding (int flags, int channel, int controller)   { return { 0, 10000, channel, flags, controller, false }; }
 
         void expectShown (bool envelopeOn, bool followsLevel, int channel, int controller)
         {
-            auto p = page->gatherParams();
+            auto p = page().gatherParams();
             EXPECT_EQ (p.envelopeCcOn, envelopeOn);
             EXPECT_EQ (p.followsLevel, followsLevel);
             EXPECT_EQ (p.channel, channel);
             EXPECT_EQ (p.controller, controller);
         }
-
-        const juce::String unsaved = joined ("Unsaved changes", "WRITE TO DEVICE to apply");
     };
 }
 
 TEST_F (ZandrelConfigPageTest, ControllerListOffersTheNumbersTheUnitTakes)
 {
-    auto& items = page->getControllerDropdown().getItems();
+    auto& items = page().getControllerDropdown().getItems();
     ASSERT_EQ (items.size(), 110u);
-    EXPECT_EQ (page->getControllerDropdown().getNumColumns(), 6);
+    EXPECT_EQ (page().getControllerDropdown().getNumColumns(), 6);
     EXPECT_EQ (items.front().id, 1);
     EXPECT_EQ (items.front().text, "CC 1");
     EXPECT_EQ (items.front().detail, "Mod Wheel");
@@ -37,7 +33,7 @@ TEST_F (ZandrelConfigPageTest, ControllerListOffersTheNumbersTheUnitTakes)
         EXPECT_TRUE (std::none_of (items.begin(), items.end(), [&] (auto& i) { return i.id == missing; })) << missing;
 
     EXPECT_TRUE (std::is_sorted (items.begin(), items.end(), [] (auto& a, auto& b) { return a.id < b.id; }));
-    EXPECT_EQ (page->getChannelDropdown().getItems().size(), 16u);
+    EXPECT_EQ (page().getChannelDropdown().getItems().size(), 16u);
     expectShown (true, true, 0, 74);
 }
 
@@ -54,107 +50,102 @@ TEST_F (ZandrelConfigPageTest, ShowingThePageReadsTheUnit)
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.controller);
-        newPage();
-        show();
-        EXPECT_EQ (page->getStatusText(), "Connect a Zandrel via USB to read its settings");
-        EXPECT_EQ (page->getStatusColour(), juce::Colour (0xffb0b69f));
+        restart();
+        openModel (Model::zandrel);
+        expectStatus ("Connect a Zandrel via USB to read its settings", grey);
 
-        connectWith (Model::zandrel, holding (c.flags, c.channel, c.controller));
+        plugInNew (Model::zandrel, holding (c.flags, c.channel, c.controller));
         expectShown (c.on, c.follows, c.channel, c.controller);
-        auto& dropdown = page->getControllerDropdown();
+        auto& dropdown = page().getControllerDropdown();
         EXPECT_EQ (dropdown.getItems()[(size_t) dropdown.getSelectedIndex()].detail, c.detail);
-        EXPECT_EQ (page->getStatusText(), "In sync with device");
-        EXPECT_EQ (page->getStatusColour(), juce::Colour (0xff62d84e));
-        removeUnits();
+        expectStatus ("In sync with device", green);
     }
 }
 
 TEST_F (ZandrelConfigPageTest, EditsAreComparedWithWhatTheUnitHolds)
 {
-    auto& unit = connectWith (Model::zandrel, holding (3, 2, 11));
-    show();
-    EXPECT_EQ (unit.countReceived ('w'), 1);
+    auto& unit = open (Model::zandrel, holding (3, 2, 11));
+    unit.clearLog();
 
-    page->getEnvelopeControl().setSelectedIndex (1, true);
-    EXPECT_EQ (page->getStatusText(), unsaved);
-    EXPECT_EQ (page->getStatusColour(), juce::Colour (0xffecc54a));
-    page->getEnvelopeControl().setSelectedIndex (0, true);
-    EXPECT_EQ (page->getStatusText(), "In sync with device");
+    page().getEnvelopeControl().setSelectedIndex (1, true);
+    expectStatus (unsaved, amber);
+    page().getEnvelopeControl().setSelectedIndex (0, true);
+    EXPECT_EQ (page().getStatusText(), "In sync with device");
 
-    click (page->getResetButton());
+    click (page().getResetButton());
     expectShown (true, true, 0, 74);
-    EXPECT_EQ (page->getStatusText(), unsaved);
+    EXPECT_EQ (page().getStatusText(), unsaved);
 
     // Kept across hiding, and across unplugging the same unit.
-    page->setVisible (false);
+    hide();
     show();
-    EXPECT_EQ (page->getStatusText(), unsaved);
+    EXPECT_EQ (page().getStatusText(), unsaved);
     unplug (unit);
-    EXPECT_EQ (page->getStatusText(), joined ("Unit unplugged", "plug it in again"));
+    expectStatus (unplugged, grey);
     expectShown (true, true, 0, 74);
     plugIn (unit);
-    EXPECT_EQ (page->getStatusText(), unsaved);
-    EXPECT_EQ (unit.countReceived ('w'), 1);
+    EXPECT_EQ (page().getStatusText(), unsaved);
+    EXPECT_EQ (unit.countReceived ('w'), 0);
 }
 
 TEST_F (ZandrelConfigPageTest, WritesAndTheirFailures)
 {
-    auto& unit = connectWith (Model::zandrel, holding (3, 0, 74));
-    show();
+    auto& unit = open (Model::zandrel, holding (3, 0, 74));
 
-    page->getLevelControl().setSelectedIndex (1, true);
-    page->getChannelDropdown().setSelectedIndex (15, true);
-    page->getControllerDropdown().setSelectedIndex (1, true);   // CC 2
-    click (page->getWriteButton());
-    EXPECT_EQ (page->getStatusText(), "Written to device");
+    page().getLevelControl().setSelectedIndex (1, true);
+    page().getChannelDropdown().setSelectedIndex (15, true);
+    page().getControllerDropdown().setSelectedIndex (1, true);   // CC 2
+    click (page().getWriteButton());
+    EXPECT_EQ (page().getStatusText(), "Written to device");
     EXPECT_EQ (unit.getSettings().zandrelFlags, 1);
     EXPECT_EQ (unit.getSettings().channel, 15);
     EXPECT_EQ (unit.getSettings().controller, 2);
-    EXPECT_TRUE (page->isInSync());
+    EXPECT_TRUE (page().isInSync());
 
     // A rejection is a failed write like any other: no read-back to explain it.
     struct Case { Fault fault; juce::String text; };
     const Case cases[] = {
         { Fault::rejected(),   joined ("Write failed", "Device rejected the values") },
-        { Fault::busyAnswer(), joined ("Write failed", "No valid reply") + juce::String::fromUTF8 (" \xe2\x80\x94 ")
-                                   + "the unit's firmware may not match this tool; update it" },
+        { Fault::busyAnswer(), joined ("Write failed", joined ("No valid reply", "the unit's firmware may not match this tool; update it")) },
     };
 
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.text);
-        page->getEnvelopeControl().setSelectedIndex (1, true);
+        page().getEnvelopeControl().setSelectedIndex (1, true);
         unit.clearLog();
         unit.addFault ('x', c.fault, 4);
-        click (page->getWriteButton());
+        click (page().getWriteButton());
         unit.clearFaults();
 
-        EXPECT_EQ (page->getStatusText(), c.text);
-        EXPECT_EQ (page->getStatusColour(), juce::Colour (0xffff9e8c));
+        expectStatus (c.text, errorRed);
         EXPECT_EQ (unit.countReceived ('w'), 0);
         EXPECT_EQ (unit.getSettings().zandrelFlags, 1);
         expectShown (false, false, 15, 2);
-        EXPECT_TRUE (page->getWriteButton().isEnabled());
+        EXPECT_TRUE (page().getWriteButton().isEnabled());
     }
 }
 
 TEST_F (ZandrelConfigPageTest, UpdateModeAndLayout)
 {
-    auto& unit = connectWith (Model::zandrel, holding (3, 0, 74));
-    show();
+    auto& unit = open (Model::zandrel, holding (3, 0, 74));
+    page().getEnvelopeControl().setSelectedIndex (1, true);
     unit.enterUpdateModeNow();
-    controller->scanPorts();
-    controller->autoSelectUnit();
+    h->rescan();
     waitIdle();
 
-    EXPECT_EQ (page->getStatusText(), joined ("Device is in update mode", "flash its firmware first"));
-    EXPECT_FALSE (page->getLevelControl().isEnabled());
-    EXPECT_FALSE (page->getWriteButton().isEnabled());
+    EXPECT_EQ (h->shell->getCurrentPage(), Kind::firmware);
+    h->shell->showPage (Kind::config);
+    waitIdle();
+    expectStatus (updateMode, grey);
+    expectShown (true, true, 0, 74);
+    EXPECT_FALSE (page().getLevelControl().isEnabled());
+    EXPECT_FALSE (page().getWriteButton().isEnabled());
 
     using R = juce::Rectangle<int>;
-    EXPECT_EQ (page->getEnvelopeControl().getBounds(), R (210, 100, 240, 40));
-    EXPECT_EQ (page->getControllerDropdown().getBounds(), R (210, 156, 240, 40));
-    EXPECT_EQ (page->getChannelDropdown().getBounds(), R (210, 212, 120, 40));
-    EXPECT_EQ (page->getLevelControl().getBounds(), R (210, 268, 320, 40));
-    EXPECT_EQ (page->getWriteButton().getBounds(), R (258, 558, 202, 52));
+    EXPECT_EQ (page().getEnvelopeControl().getBounds(), R (210, 100, 240, 40));
+    EXPECT_EQ (page().getControllerDropdown().getBounds(), R (210, 156, 240, 40));
+    EXPECT_EQ (page().getChannelDropdown().getBounds(), R (210, 212, 120, 40));
+    EXPECT_EQ (page().getLevelControl().getBounds(), R (210, 268, 320, 40));
+    EXPECT_EQ (page().getWriteButton().getBounds(), R (258, 558, 202, 52));
 }

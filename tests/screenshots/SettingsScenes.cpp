@@ -1,0 +1,137 @@
+// The CONFIG pages of each model: without a unit, while reading, in sync, with unsaved edits,
+// after a rejected write, with a write that got no valid reply, and with the unit in update mode.
+
+#include "screenshots/Screenshots.h"
+
+namespace
+{
+    using Model = SimulatedUnit::Model;
+    using Fault = SimulatedUnit::Fault;
+    using Kind = VTMShell::PageKind;
+
+    struct ModelInfo
+    {
+        Model model;
+        const char* id;
+        SimulatedUnit::Settings settings;   // something other than the defaults, so edits show
+    };
+
+    const ModelInfo models[] = {
+        { Model::veloria, "veloria", { 1, 10123, 0, 3, 74, false } },
+        { Model::ithrane, "ithrane", { 1, 10000, 9, 3, 74, false } },
+        { Model::zandrel, "zandrel", { 0, 10000, 9, 2, 11, false } },
+    };
+
+    juce::Component& configPage (ShellHarness& h, const ModelInfo& m)
+    {
+        if (m.model == Model::zandrel)
+            return h.shell->getZandrelConfigPage();
+
+        return h.shell->getUserConfigPage();
+    }
+
+    void click (ShellHarness& h, juce::Component& c)
+    {
+        h.window->click (h.window->getHost().getLocalPoint (&c, c.getLocalBounds().getCentre()));
+    }
+
+    /** Edits one control the way a user would. */
+    void edit (ShellHarness& h, const ModelInfo& m)
+    {
+        if (m.model == Model::zandrel)
+            h.shell->getZandrelConfigPage().getEnvelopeControl().setSelectedIndex (0, true);
+        else if (m.model == Model::ithrane)
+            h.shell->getUserConfigPage().getChannelDropdown().setSelectedIndex (2, true);
+        else
+            h.shell->getUserConfigPage().getSlopeSlider().setValue (1.0456, juce::sendNotificationSync);
+    }
+
+    SettingsPage& settingsPage (ShellHarness& h, const ModelInfo& m)
+    {
+        return dynamic_cast<SettingsPage&> (configPage (h, m));
+    }
+
+    /** Opens the model in a window, with its unit plugged in unless asked otherwise, shows CONFIG,
+        lets the scene act, and takes the picture.
+    */
+    juce::Image scene (const ModelInfo& m, bool withUnit, const std::function<void (ShellHarness&, SimulatedUnit*)>& act)
+    {
+        ShellHarness h;
+        auto& window = h.showInWindow();
+        SimulatedUnit* unit = nullptr;
+
+        if (withUnit)
+        {
+            unit = &h.addUnit (m.model);
+            unit->setVersionText ("2.4.1");
+            unit->setSettings (m.settings);
+            h.rescan();
+        }
+
+        h.open (m.id);
+        window.click (h.shell->getTabBounds (Kind::config).getCentre());
+        h.settle();
+        act (h, unit);
+        pumpUntil ([&] { return ! settingsPage (h, m).isBusy(); }, 1000);
+        h.settle();
+        return snapshotWindow (window);
+    }
+
+    struct Registrations
+    {
+        Registrations()
+        {
+            for (auto& m : models)
+            {
+                const juce::String prefix = juce::String ("settings-") + m.id + "-";
+
+                add (prefix + "unconnected", m, false, [] (ShellHarness&, SimulatedUnit*) {});
+
+                add (prefix + "reading", m, true, [m] (ShellHarness& h, SimulatedUnit* unit)
+                {
+                    unit->setDefaultFault ('w', Fault::dropped());
+                    click (h, settingsPage (h, m).getReadButton());
+                });
+
+                add (prefix + "in-sync", m, true, [] (ShellHarness&, SimulatedUnit*) {});
+
+                add (prefix + "unsaved", m, true, [m] (ShellHarness& h, SimulatedUnit*) { edit (h, m); });
+
+                add (prefix + "rejected", m, true, [m] (ShellHarness& h, SimulatedUnit* unit)
+                {
+                    edit (h, m);
+
+                    if (m.model == Model::veloria)
+                        unit->setCalibrating (true);
+                    else
+                        unit->addFault ('x', Fault::rejected());
+
+                    click (h, settingsPage (h, m).getWriteButton());
+                });
+
+                add (prefix + "no-reply", m, true, [m] (ShellHarness& h, SimulatedUnit* unit)
+                {
+                    edit (h, m);
+                    unit->addFault ('x', Fault::busyAnswer(), 4);
+                    click (h, settingsPage (h, m).getWriteButton());
+                });
+
+                add (prefix + "update-mode", m, true, [] (ShellHarness& h, SimulatedUnit* unit)
+                {
+                    // The shell moves to FIRMWARE; the page is shown anyway to see what it offers.
+                    unit->enterUpdateModeNow();
+                    h.rescan();
+                    h.shell->showPage (Kind::config);
+                });
+            }
+        }
+
+        static void add (const juce::String& name, const ModelInfo& m, bool withUnit,
+                         std::function<void (ShellHarness&, SimulatedUnit*)> act)
+        {
+            RegisterScreenshot (name, [m, withUnit, act] { return scene (m, withUnit, act); });
+        }
+    };
+
+    const Registrations registrations;
+}
