@@ -12,6 +12,87 @@ namespace
     // decimation sizes below, and no real recording comes near them.
     constexpr double highestUsableRate = 1.0e7;
 
+    /** The largest k for which the tone repeats after a k-th of the given period about as well as
+        after the whole period, judged on two-period stretches at a few places of the active span;
+        1 when there is none. The difference after a shift is taken from the stretch's harmonics, so
+        it is exact for any fractional shift: a shift by s turns harmonic m by 2 pi m s / length and
+        changes it by 1 - cos of that, weighted by the harmonic's energy. As in the pitch search, the
+        difference at a shift is divided by its mean over all shorter shifts, so that a smooth tone
+        does not pass at tiny shifts. */
+    int equalParts (const std::vector<float>& y, int activeStart, int activeEnd, double period,
+                    double shortestPeriod, double limit)
+    {
+        const auto mostParts = (int) (period / shortestPeriod);
+        const auto length = 2.0 * period;
+        const auto room = activeEnd - activeStart - length - 1.0;
+
+        if (mostParts < 2 || room < 0.0)
+            return 1;
+
+        constexpr int points = 1024, places = 3;
+        const auto harmonics = std::min (points / 2 - 1, (int) period);
+        std::vector<double> cosine (points), sine (points), stretch (points), energy ((size_t) harmonics + 1, 0.0);
+
+        for (int i = 0; i < points; ++i)
+        {
+            cosine[(size_t) i] = std::cos (twoPi * i / points);
+            sine[(size_t) i] = std::sin (twoPi * i / points);
+        }
+
+        const auto N = (int) y.size();
+
+        for (int place = 0; place < places; ++place)
+        {
+            const auto start = activeStart + (place + 0.5) * room / places;
+            double mean = 0.0;
+
+            for (int i = 0; i < points; ++i)
+                mean += stretch[(size_t) i] = interpolateClamped (y.data(), N, start + i * length / points);
+
+            mean /= points;
+
+            for (int m = 1; m <= harmonics; ++m)
+            {
+                double re = 0.0, im = 0.0;
+
+                for (int i = 0; i < points; ++i)
+                {
+                    const auto at = (size_t) ((m * i) % points);
+                    re += (stretch[(size_t) i] - mean) * cosine[at];
+                    im += (stretch[(size_t) i] - mean) * sine[at];
+                }
+
+                energy[(size_t) m] += re * re + im * im;
+            }
+        }
+
+        // The normalised difference after a shift of length / parts.
+        auto differenceAfter = [&] (int parts)
+        {
+            double at = 0.0, below = 0.0;
+
+            for (int m = 1; m <= harmonics; ++m)
+            {
+                const auto angle = twoPi * m / parts;
+                at += (1.0 - std::cos (angle)) * energy[(size_t) m];
+                below += (1.0 - std::sin (angle) / angle) * energy[(size_t) m];
+            }
+
+            return below > 0.0 ? at / below : 1.0;
+        };
+
+        const auto whole = differenceAfter (2);
+
+        for (int k = mostParts; k >= 2; --k)
+        {
+            const auto part = differenceAfter (2 * k);
+            if (part <= limit && part <= whole * 1.5 + 0.005)
+                return k;
+        }
+
+        return 1;
+    }
+
     CycleSearchResult notFound (CycleSearchStatus status, int count)
     {
         return { status, 0.0, (double) count, 0.0 };
@@ -228,12 +309,23 @@ CycleSearchResult findCycle (const float* x, int count, double sr)
     }
 
     // First refinement at the full rate.
-    const auto P0 = lag * D;
-    const auto lo = std::max (2, P0 - 2 * D);
-    const auto hi = P0 + 2 * D;
-    const auto win = std::min (4096, activeEnd - hi - activeStart - 2);
-    auto P = win < 8 ? (double) P0
-                     : refinePeriod (y.data(), activeStart, activeEnd, win, lo, hi, 3);
+    auto refineAround = [&] (int P0)
+    {
+        const auto lo = std::max (2, P0 - 2 * D);
+        const auto hi = P0 + 2 * D;
+        const auto win = std::min (4096, activeEnd - hi - activeStart - 2);
+        return win < 8 ? (double) P0
+                       : refinePeriod (y.data(), activeStart, activeEnd, win, lo, hi, 3);
+    };
+
+    auto P = refineAround (lag * D);
+
+    // On whole lags of the decimated signal, the dip of a bright tone can fall between two lags and
+    // miss the limit while a multiple of its period lands on a whole lag and passes; the full-rate
+    // cycle shows whether it is really made of equal parts. A part must repeat about as well as the
+    // best whole lag did, so that a tone whose shorter parts only roughly repeat keeps its period.
+    if (const auto parts = equalParts (y, activeStart, activeEnd, P, minLag * D, best + 0.01); parts > 1)
+        P = refineAround ((int) std::round (P / parts));
 
     // Compare each cycle of the active span with the next one.
     const auto K = std::max (1, std::min ((int) P, 256));
@@ -298,16 +390,36 @@ CycleSearchResult findCycle (const float* x, int count, double sr)
     const auto s0 = cycles[(size_t) chosen].start;
     const auto irregularity = cycles[(size_t) chosen].ratio;
 
-    // Second refinement, around the chosen cycle.
+    // Second refinement, around the chosen cycle. Where the pitch drifts, the period there can lie
+    // further from the average over the span than this range reaches, and a best lag on its edge
+    // is no period at all; the range then grows on that side, up to a tenth of the period. A
+    // period still beyond it keeps the average, with which the irregularity was measured.
     {
-        const auto lo2 = std::max (2, (int) std::floor (P) - 3);
-        const auto hi2 = (int) std::ceil (P) + 3;
+        auto lo2 = std::max (2, (int) std::floor (P) - 3);
+        auto hi2 = (int) std::ceil (P) + 3;
+        const auto lowest = std::min (lo2, std::max (2, (int) std::floor (P * 0.9)));
+        const auto highest = std::max (hi2, (int) std::ceil (P * 1.1));
         const auto w2 = (int) std::round (2.0 * P);
         const auto s2 = std::max (0, (int) (s0 - P * 0.5));
-        const auto e2 = s2 + w2 + (int) std::ceil (P) + 4;
 
-        if (e2 < N)
-            P = refinePeriod (y.data(), s2, e2, w2, lo2, hi2, 1);
+        while (s2 + w2 + hi2 + 1 < N)
+        {
+            const auto refined = refinePeriod (y.data(), s2, s2 + w2 + hi2 + 1, w2, lo2, hi2, 1);
+            const auto width = hi2 - lo2;
+
+            if (refined > lo2 && refined < hi2)
+            {
+                P = refined;
+                break;
+            }
+
+            if (refined <= lo2 && lo2 > lowest)
+                lo2 = std::max (lowest, lo2 - width);
+            else if (refined >= hi2 && hi2 < highest)
+                hi2 = std::min (highest, hi2 + width);
+            else
+                break;
+        }
     }
 
     // Phase of the fundamental over the cycle.

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include "wavetable/CycleFinder.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -21,7 +21,9 @@ namespace
         return v;
     }
 
-    // Every harmonic below half the rate, so the waveform has no aliasing.
+    // Every harmonic below half the rate, so the waveform has no aliasing. The harmonics come from
+    // the Chebyshev recurrence sin ((h + 1) x) = 2 cos x sin (h x) - sin ((h - 1) x), which keeps
+    // a low note's thousand harmonics cheap.
     std::vector<float> bandLimitedSaw (double frequency, double rate, int count)
     {
         std::vector<float> v ((size_t) count, 0.0f);
@@ -29,10 +31,17 @@ namespace
 
         for (int i = 0; i < count; ++i)
         {
-            double sum = 0.0;
+            const auto x = twoPi * std::fmod (frequency * i / rate, 1.0);
+            const auto twoCos = 2.0 * std::cos (x);
+            double previous = 0.0, current = std::sin (x), sum = 0.0;
 
             for (int h = 1; h <= harmonics; ++h)
-                sum += std::sin (twoPi * h * frequency * i / rate) / h;
+            {
+                sum += current / h;
+                const auto next = twoCos * current - previous;
+                previous = current;
+                current = next;
+            }
 
             v[(size_t) i] = (float) (0.5 * sum);
         }
@@ -94,6 +103,93 @@ TEST (CycleFinder, FindsTheKnownPeriodOfPeriodicSignals)
         EXPECT_GE (r.start, 0.0);
         EXPECT_LE (r.start + r.length, (double) c.signal.size());
     }
+}
+
+TEST (CycleFinder, BandLimitedSawsFromTwentyToTwoThousandHertz)
+{
+    // Bright tones whose period is a fraction of a lag at the pitch search's rate; several of them
+    // used to come back as two to six periods.
+    const double frequencies[] = { 20.0, 27.5, 41.2, 65.4, 110.0, 196.0, 261.63, 329.63, 389.0, 438.4,
+                                   523.25, 659.26, 880.0, 1046.5, 1314.0, 1568.0, 1755.0, 1975.5, 2000.0 };
+
+    for (auto rate : { 44100.0, 48000.0 })
+    {
+        for (auto frequency : frequencies)
+        {
+            SCOPED_TRACE (juce::String (frequency) + " Hz at " + juce::String (rate) + " Hz");
+            const auto period = rate / frequency;
+            auto r = find (bandLimitedSaw (frequency, rate, (int) (rate * 0.5)), rate);
+
+            ASSERT_EQ (r.status, CycleSearchStatus::found);
+            EXPECT_NEAR (r.length / period, 1.0, 0.005) << r.length << " for " << period;
+            EXPECT_LT (r.irregularity, 0.01);
+        }
+    }
+}
+
+TEST (CycleFinder, RealNotesGiveTheirFundamental)
+{
+    // Instrument recordings from Debian's lmms-common; the high notes are the same recordings
+    // played faster, the 48 kHz ones resampled.
+    const auto folder = juce::File ("/usr/share/lmms/samples");
+
+    if (! folder.isDirectory())
+        GTEST_SKIP() << "needs Debian's lmms-common";
+
+    struct Case { const char* file; double speed, rate, frequency; };
+    const Case cases[] = {
+        { "instruments/violin_fingered01.ogg",    1.0, 44100.0,  389.0 },   // came back as three periods
+        { "instruments/trumpet01.ogg",            4.0, 44100.0, 1753.8 },   // seven
+        { "instruments/flute01.ogg",              2.0, 44100.0, 1749.3 },   // three
+        { "instruments/cello01.ogg",              3.0, 44100.0,  218.0 },   // two
+        { "instruments/bassslap01.ogg",           1.0, 44100.0,  72.65 },   // the edge of the last refinement
+        { "instruments/trumpet01.ogg",            4.0, 48000.0, 1753.8 },
+        { "instruments/trumpet01.ogg",            1.0, 48000.0,  438.46 },
+        { "instruments/piano01.ogg",              1.0, 48000.0,  262.5 },
+        { "instruments/cello01.ogg",              1.0, 44100.0,  72.68 },
+        { "instruments/church_organ04.ogg",       1.0, 44100.0,  54.92 },
+        { "instruments/church_organ04.ogg",       0.5, 48000.0,  27.46 },
+    };
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.file) + " x" + juce::String (c.speed) + " at " + juce::String (c.rate) + " Hz");
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (folder.getChildFile (c.file)));
+        ASSERT_NE (reader, nullptr);
+
+        juce::AudioBuffer<float> recording (1, (int) reader->lengthInSamples);
+        reader->read (&recording, 0, recording.getNumSamples(), 0, true, false);
+
+        const auto speed = c.speed * reader->sampleRate / c.rate;
+        std::vector<float> note ((size_t) ((recording.getNumSamples() - 4) / speed));
+        juce::LagrangeInterpolator resampler;
+        resampler.process (speed, recording.getReadPointer (0), note.data(), (int) note.size());
+
+        auto r = find (note, c.rate);
+        ASSERT_EQ (r.status, CycleSearchStatus::found);
+        EXPECT_NEAR (c.rate / r.length / c.frequency, 1.0, 0.005) << c.rate / r.length << " Hz";
+    }
+}
+
+TEST (CycleFinder, DriftingToneIsMeasuredWhereTheChosenCycleLies)
+{
+    // A clean third at 100 Hz, then a noisy tone at 96 Hz: the period averaged over the whole span
+    // lies between the two, further from the clean cycle's own than the last refinement first looks.
+    const auto rate = 48000.0;
+    auto signal = sine (100.0, rate, 16000);
+    auto rest = sine (96.0, rate, 32000);
+    auto roughness = noise ((int) rest.size());
+
+    for (size_t i = 0; i < rest.size(); ++i)
+        signal.push_back (rest[i] + 0.2f * roughness[i]);
+
+    auto r = find (signal, rate);
+    ASSERT_EQ (r.status, CycleSearchStatus::found);
+    ASSERT_LT (r.start + r.length, 16000.0);
+    EXPECT_NEAR (r.length, 480.0, 0.1);
 }
 
 TEST (CycleFinder, SineCycleStartsWhereTheSineRisesThroughZero)
