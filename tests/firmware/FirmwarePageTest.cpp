@@ -1,13 +1,15 @@
-#include "firmware/FirmwarePage.h"
 #include "look/SettingsFile.h"
-#include "support/ControllerFixture.h"
 #include "support/FileChooserTesting.h"
 #include "support/FirmwareImageBuilder.h"
-
-using FirmwareResult = DeviceController::FirmwareResult;
+#include "support/ShellHarness.h"
+#include <gtest/gtest.h>
 
 namespace
 {
+    using Model = SimulatedUnit::Model;
+    using Fault = SimulatedUnit::Fault;
+    using Kind = VTMShell::PageKind;
+
     const juce::String ellipsis (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
     const juce::String dash (juce::CharPointer_UTF8 (" \xe2\x80\x94 "));
 
@@ -23,52 +25,55 @@ namespace
                  bytesOf (SimulatedUnit::makeRequest (0x7E, { 3 })), bytesOf (SimulatedUnit::makeRequest (0x7F, { 4 })) };
     }
 
-    /** Every text a label is given, with the colour it had then. */
+    /** Every text a label is given, with its colour then and whatever else the test samples. */
     struct LabelLog : private juce::Label::Listener
     {
-        explicit LabelLog (juce::Label& l) : label (l)      { label.addListener (this); }
-        ~LabelLog() override                                { label.removeListener (this); }
+        LabelLog (juce::Label& l, std::function<bool()> sample = {}) : label (l), sampler (std::move (sample))
+        {
+            label.addListener (this);
+        }
+
+        ~LabelLog() override    { label.removeListener (this); }
 
         void labelTextChanged (juce::Label* l) override
         {
             texts.add (l->getText());
             colours.push_back (l->findColour (juce::Label::textColourId));
+            samples.push_back (sampler != nullptr && sampler());
         }
 
         juce::Label& label;
+        std::function<bool()> sampler;
         juce::StringArray texts;
         std::vector<juce::Colour> colours;
+        std::vector<bool> samples;
     };
 }
 
-class FirmwarePageTest : public ControllerFixture
+/** The real shell against simulated units, on the firmware page. */
+class FirmwarePageTest : public ::testing::Test
 {
 public:
     FirmwarePageTest()
     {
         writeSetting (firmwareImageSecretSettingKey, FirmwareImageBuilder::testSecretHex());
         folder.createDirectory();
-        page->onBusyChanged = [this] (bool b) { busyCalls.push_back (b); };
     }
 
     ~FirmwarePageTest() override
     {
-        page.reset();
         folder.deleteRecursively();
     }
 
-    void openModel (const juce::String& id)
-    {
-        page->setModel (*findDefinition (controller->getDefinitions(), id));
-    }
+    void clickTab (Kind kind)   { h.showInWindow().click (h.shell->getTabBounds (kind).getCentre()); }
+    void clickBack()            { h.showInWindow().click (h.shell->getBackButton().getBounds().getCentre()); }
 
-    /** What the shell does when the tree changes. */
-    void refresh (const juce::String& name = "Veloria")
+    /** Opens a model as its tile would and goes to its FIRMWARE tab. */
+    void openFirmware (const juce::String& modelId)
     {
-        page->unitName = name;
-        page->repaintDeviceCard();
-        page->connected = state.isConnected();
-        page->updateStatus();
+        h.open (modelId);
+        h.shell->showPage (Kind::firmware);
+        EXPECT_TRUE (page.isVisible());
     }
 
     juce::File writeImage (const juce::String& name, const char* model = "veloria", const char* version = "2.4.1",
@@ -86,7 +91,7 @@ public:
     /** Picks the file through BROWSE and the chooser, as a user would. */
     bool choose (const juce::File& file)
     {
-        page->getBrowseButton().triggerClick();
+        page.getBrowseButton().triggerClick();
 
         if (! pumpUntil ([] { return findOpenFileBrowser() != nullptr; }) || ! answerFileChooser (file))
             return false;
@@ -95,35 +100,46 @@ public:
         return true;
     }
 
-    /** A Veloria unit connected, its model open and a usable image chosen. */
-    SimulatedUnit& readyToFlash (const juce::String& unitLabel = "Veloria")
+    /** A Veloria unit connected, its FIRMWARE page open and a usable image chosen. */
+    SimulatedUnit& readyToFlash()
     {
-        auto& unit = connect (Model::veloria);
-        openModel ("veloria");
-        refresh (unitLabel);
+        auto& unit = h.addUnit (Model::veloria);
+        h.rescan();
+        openFirmware ("veloria");
         EXPECT_TRUE (choose (writeImage ("unit.vtmfw")));
-        EXPECT_EQ (page->getStatusLabel().getText(), "Ready to flash");
+        EXPECT_EQ (statusText(), "Ready to flash");
         return unit;
     }
 
     VTMDialog* pressStart()
     {
-        page->getStartButton().triggerClick();
-        pumpUntil ([this] { return page->getConfirmDialog() != nullptr; }, 1000);
-        return page->getConfirmDialog();
+        page.getStartButton().triggerClick();
+        pumpUntil ([this] { return page.getConfirmDialog() != nullptr; }, 1000);
+        return page.getConfirmDialog();
+    }
+
+    /** Holds back the unit's answer to the second data block for a while, so that a test can
+        look at the update halfway.
+    */
+    static void holdSecondBlock (SimulatedUnit& unit, int ms)
+    {
+        auto late = Fault::late (ms);
+        late.realTime = true;
+        unit.addFault (0x7E, Fault());
+        unit.addFault (0x7E, late);
     }
 
     /** Confirms the dialog and waits until the update's result is on show. */
     bool confirmAndWait (const std::function<void()>& whileWaiting = {})
     {
-        auto* dialog = page->getConfirmDialog();
+        auto* dialog = page.getConfirmDialog();
 
         if (dialog == nullptr)
             return false;
 
         dialog->getConfirmButton().triggerClick();
 
-        if (! pumpUntil ([this] { return page->isBusy() || ! busyCalls.empty(); }, 1000))
+        if (! pumpUntil ([this] { return page.getConfirmDialog() == nullptr; }, 1000))
             return false;
 
         return pumpUntil ([&]
@@ -131,17 +147,18 @@ public:
             if (whileWaiting)
                 whileWaiting();
 
-            return busyCalls.size() >= 2 && ! page->isBusy();
+            return ! page.isBusy();
         }, 8000);
     }
 
-    juce::String statusText()   { return page->getStatusLabel().getText(); }
-    juce::Colour statusColour() { return page->getStatusLabel().findColour (juce::Label::textColourId); }
+    juce::String statusText()   { return page.getStatusLabel().getText(); }
+    juce::Colour statusColour() { return page.getStatusLabel().findColour (juce::Label::textColourId); }
+
+    ShellHarness h;
+    FirmwarePage& page = h.shell->getFirmwarePage();
 
     // In the test's own home folder: test processes run side by side and share the system's temp folder.
     juce::File folder { juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("images") };
-    std::unique_ptr<FirmwarePage> page = std::make_unique<FirmwarePage> (*controller);
-    std::vector<bool> busyCalls;
 };
 
 //==============================================================================
@@ -150,33 +167,32 @@ TEST_F (FirmwarePageTest, FileStatesDecideTheLabelsTheStatusAndStart)
     if (! canAnswerFileChoosers())
         GTEST_SKIP() << "file choosers are native here";
 
-    // A fresh page, before a model or a unit.
-    EXPECT_EQ (page->getFileLabel().getText(), "No file selected");
-    EXPECT_FALSE (page->getVersionLabel().isVisible());
-    EXPECT_FALSE (page->getInvalidLabel().isVisible());
+    // A fresh page, with no unit.
+    openFirmware ("veloria");
+    EXPECT_EQ (page.getFileLabel().getText(), "No file selected");
+    EXPECT_FALSE (page.getVersionLabel().isVisible());
+    EXPECT_FALSE (page.getInvalidLabel().isVisible());
     EXPECT_EQ (statusText(), "Choose a firmware file (.vtmfw) to start");
-    EXPECT_FALSE (page->getStartButton().isEnabled());
-
-    openModel ("veloria");
+    EXPECT_FALSE (page.getStartButton().isEnabled());
 
     // A usable file with no unit: told apart from a bad file, and START waits for the unit.
     ASSERT_TRUE (choose (writeImage ("good.vtmfw")));
-    EXPECT_EQ (page->getFileLabel().getText(), "good.vtmfw");
-    EXPECT_TRUE (page->getVersionLabel().isVisible());
-    EXPECT_EQ (page->getVersionLabel().getText(), "Version 2.4.1");
+    EXPECT_EQ (page.getFileLabel().getText(), "good.vtmfw");
+    EXPECT_TRUE (page.getVersionLabel().isVisible());
+    EXPECT_EQ (page.getVersionLabel().getText(), "Version 2.4.1");
     EXPECT_EQ (statusText(), "Device not connected");
     EXPECT_EQ (statusColour(), Palette::errorText);
-    EXPECT_FALSE (page->getStartButton().isEnabled());
+    EXPECT_FALSE (page.getStartButton().isEnabled());
 
-    connect (Model::veloria);
-    refresh();
+    h.addUnit (Model::veloria);
+    h.rescan();
     EXPECT_EQ (statusText(), "Ready to flash");
     EXPECT_EQ (statusColour(), Palette::dimText);
-    EXPECT_TRUE (page->getStartButton().isEnabled());
-    const auto usableLayoutStart = page->getStartButton().getBounds();
+    EXPECT_TRUE (page.getStartButton().isEnabled());
+    const auto usableLayoutStart = page.getStartButton().getBounds();
 
     ASSERT_TRUE (choose (writeImage ("bare.vtmfw", "veloria", "")));
-    EXPECT_EQ (page->getVersionLabel().getText(), "No version");
+    EXPECT_EQ (page.getVersionLabel().getText(), "No version");
 
     // Files that cannot be flashed to this model all look the same; the reason is not told.
     auto damaged = FirmwareImageBuilder().withMessages (threeBlocks()).build();
@@ -199,23 +215,23 @@ TEST_F (FirmwarePageTest, FileStatesDecideTheLabelsTheStatusAndStart)
     {
         SCOPED_TRACE (file.getFileName());
         ASSERT_TRUE (choose (file));
-        EXPECT_EQ (page->getFileLabel().getText(), file.getFileName());
-        EXPECT_TRUE (page->getInvalidLabel().isVisible());
-        EXPECT_EQ (page->getInvalidLabel().getText(), "Invalid firmware file");
-        EXPECT_FALSE (page->getVersionLabel().isVisible());
+        EXPECT_EQ (page.getFileLabel().getText(), file.getFileName());
+        EXPECT_TRUE (page.getInvalidLabel().isVisible());
+        EXPECT_EQ (page.getInvalidLabel().getText(), "Invalid firmware file");
+        EXPECT_FALSE (page.getVersionLabel().isVisible());
         EXPECT_EQ (statusText(), "Choose a valid firmware file");
-        EXPECT_FALSE (page->getStartButton().isEnabled());
+        EXPECT_FALSE (page.getStartButton().isEnabled());
         // The file card grows for the label and pushes the update card down.
-        EXPECT_EQ (page->getStartButton().getY(), usableLayoutStart.getY() + 40);
+        EXPECT_EQ (page.getStartButton().getY(), usableLayoutStart.getY() + 40);
     }
 
     // A usable file that vanished since it was chosen fails at the next reading.
     ASSERT_TRUE (choose (writeImage ("gone.vtmfw")));
-    EXPECT_TRUE (page->getStartButton().isEnabled());
+    EXPECT_TRUE (page.getStartButton().isEnabled());
     folder.getChildFile ("gone.vtmfw").deleteFile();
-    page->validateFirmwareFile();
-    EXPECT_TRUE (page->getInvalidLabel().isVisible());
-    EXPECT_FALSE (page->getStartButton().isEnabled());
+    page.validateFirmwareFile();
+    EXPECT_TRUE (page.getInvalidLabel().isVisible());
+    EXPECT_FALSE (page.getStartButton().isEnabled());
 }
 
 TEST_F (FirmwarePageTest, AMissingImageSecretIsNamedOnTheStatusLine)
@@ -223,9 +239,9 @@ TEST_F (FirmwarePageTest, AMissingImageSecretIsNamedOnTheStatusLine)
     if (! canAnswerFileChoosers())
         GTEST_SKIP() << "file choosers are native here";
 
-    connect (Model::veloria);
-    openModel ("veloria");
-    refresh();
+    h.addUnit (Model::veloria);
+    h.rescan();
+    openFirmware ("veloria");
     const auto file = writeImage ("unit.vtmfw");
     const auto expected = "Choose a valid firmware file" + dash + "the image secret (firmware.imageSecret) is not set";
 
@@ -234,16 +250,16 @@ TEST_F (FirmwarePageTest, AMissingImageSecretIsNamedOnTheStatusLine)
         SCOPED_TRACE (setting);
         writeSetting (firmwareImageSecretSettingKey, setting);
         ASSERT_TRUE (choose (file));
-        EXPECT_TRUE (page->getInvalidLabel().isVisible());
+        EXPECT_TRUE (page.getInvalidLabel().isVisible());
         EXPECT_EQ (statusText(), expected);
-        EXPECT_FALSE (page->getStartButton().isEnabled());
+        EXPECT_FALSE (page.getStartButton().isEnabled());
     }
 
     // Set afresh, the same file is accepted at its next reading.
     writeSetting (firmwareImageSecretSettingKey, FirmwareImageBuilder::testSecretHex());
-    page->validateFirmwareFile();
+    page.validateFirmwareFile();
     EXPECT_EQ (statusText(), "Ready to flash");
-    EXPECT_TRUE (page->getStartButton().isEnabled());
+    EXPECT_TRUE (page.getStartButton().isEnabled());
 }
 
 TEST_F (FirmwarePageTest, TheChooserStartsInTheModelsFolderAndFilesAreKeptPerModel)
@@ -251,94 +267,127 @@ TEST_F (FirmwarePageTest, TheChooserStartsInTheModelsFolderAndFilesAreKeptPerMod
     if (! canAnswerFileChoosers())
         GTEST_SKIP() << "file choosers are native here";
 
-    openModel ("veloria");
-    const auto veloriaFile = writeImage ("veloria.vtmfw");
-    rememberLastFolder ("firmware.veloria", juce::File::getSpecialLocation (juce::File::tempDirectory));
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto elsewhere = home.getChildFile ("elsewhere");
+    elsewhere.createDirectory();
+    rememberLastFolder ("firmware.veloria", elsewhere);
 
-    page->getBrowseButton().triggerClick();
+    openFirmware ("veloria");
+    const auto veloriaFile = writeImage ("veloria.vtmfw");
+
+    page.getBrowseButton().triggerClick();
     ASSERT_TRUE (pumpUntil ([] { return findOpenFileBrowser() != nullptr; }));
-    EXPECT_EQ (findOpenFileBrowser()->getRoot(), juce::File::getSpecialLocation (juce::File::tempDirectory));
+    EXPECT_EQ (findOpenFileBrowser()->getRoot(), elsewhere);
     EXPECT_TRUE (findOpenFileBrowser()->isFileSuitable (veloriaFile));
     EXPECT_FALSE (findOpenFileBrowser()->isFileSuitable (folder.getChildFile ("image.syx")));
 
     // Cancelled: nothing changes, nothing is remembered.
     ASSERT_TRUE (answerFileChooser ({}));
     pumpFor (20);
-    EXPECT_EQ (page->getFileLabel().getText(), "No file selected");
-    EXPECT_EQ (getLastFolder ("firmware.veloria"), juce::File::getSpecialLocation (juce::File::tempDirectory));
+    EXPECT_EQ (page.getFileLabel().getText(), "No file selected");
+    EXPECT_EQ (getLastFolder ("firmware.veloria"), elsewhere);
 
     ASSERT_TRUE (choose (veloriaFile));
-    EXPECT_EQ (page->getFilePath(), veloriaFile.getFullPathName());
+    EXPECT_EQ (page.getFilePath(), veloriaFile.getFullPathName());
     EXPECT_EQ (getLastFolder ("firmware.veloria"), folder);
 
     // Another model starts without a file; returning shows the first model's file, read afresh.
-    openModel ("ithrane");
-    EXPECT_EQ (page->getFileLabel().getText(), "No file selected");
+    clickBack();
+    openFirmware ("ithrane");
+    EXPECT_EQ (page.getFileLabel().getText(), "No file selected");
     EXPECT_EQ (statusText(), "Choose a firmware file (.vtmfw) to start");
 
     veloriaFile.replaceWithText ("overwritten meanwhile");
-    openModel ("veloria");
-    EXPECT_EQ (page->getFileLabel().getText(), "veloria.vtmfw");
-    EXPECT_TRUE (page->getInvalidLabel().isVisible());
+    clickBack();
+    openFirmware ("veloria");
+    EXPECT_EQ (page.getFileLabel().getText(), "veloria.vtmfw");
+    EXPECT_TRUE (page.getInvalidLabel().isVisible());
 
     // A chooser opened for one model and answered after another was opened files its choice
     // under the model it was opened for.
-    page->getBrowseButton().triggerClick();
+    page.getBrowseButton().triggerClick();
     ASSERT_TRUE (pumpUntil ([] { return findOpenFileBrowser() != nullptr; }));
-    openModel ("ithrane");
+    h.shell->showView (0);
+    openFirmware ("ithrane");
     const auto later = writeImage ("later.vtmfw");
     ASSERT_TRUE (answerFileChooser (later));
     pumpFor (20);
-    EXPECT_EQ (page->getFileLabel().getText(), "No file selected");
-    EXPECT_EQ (getLastFolder ("firmware.ithrane"), juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+    EXPECT_EQ (page.getFileLabel().getText(), "No file selected");
+    EXPECT_EQ (getLastFolder ("firmware.ithrane"), home);
 
-    openModel ("veloria");
-    EXPECT_EQ (page->getFilePath(), later.getFullPathName());
-    EXPECT_EQ (page->getVersionLabel().getText(), "Version 2.4.1");
+    clickBack();
+    openFirmware ("veloria");
+    EXPECT_EQ (page.getFilePath(), later.getFullPathName());
+    EXPECT_EQ (page.getVersionLabel().getText(), "Version 2.4.1");
 }
 
-TEST_F (FirmwarePageTest, AConfirmedUpdateShowsItsPhasesProgressAndResult)
+TEST_F (FirmwarePageTest, AConfirmedUpdateShowsItsPhasesProgressAndLocksTheShellMeanwhile)
 {
     if (! canAnswerFileChoosers())
         GTEST_SKIP() << "file choosers are native here";
 
-    auto& unit = readyToFlash ("Veloria  #2");
+    auto& unit = readyToFlash();
+    auto& shell = *h.shell;
+    holdSecondBlock (unit, 400);
 
-    LabelLog statuses (page->getStatusLabel()), percents (page->getPercentLabel());
+    LabelLog statuses (page.getStatusLabel(), [&shell] { return shell.isFirmwareBusy() && ! shell.getBackButton().isEnabled(); });
+    LabelLog percents (page.getPercentLabel());
+
     auto* dialog = pressStart();
     ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (dialog->getTitle(), "FLASH FIRMWARE");
     EXPECT_EQ (dialog->getConfirmButton().getButtonText(), "FLASH");
-    EXPECT_EQ (dialog->getMessage(), "Veloria #2 will be erased and rewritten with unit.vtmfw (version 2.4.1).");
+    EXPECT_EQ (dialog->getMessage(), "Veloria will be erased and rewritten with unit.vtmfw (version 2.4.1).");
     EXPECT_EQ (dialog->getSubMessage(), "Keep it connected until the update finishes.");
 
-    ASSERT_TRUE (confirmAndWait());
-    EXPECT_EQ (page->getConfirmDialog(), nullptr);
+    // Halfway, neither a tab nor BACK leads away from the page.
+    bool triedToLeave = false;
+    ASSERT_TRUE (confirmAndWait ([&]
+    {
+        if (triedToLeave || page.getPercentLabel().getText() != "33%")
+            return;
+
+        triedToLeave = true;
+        clickTab (Kind::wavetable);
+        clickBack();
+        EXPECT_EQ (shell.getView(), 1);
+        EXPECT_EQ (shell.getCurrentPage(), Kind::firmware);
+    }));
+    EXPECT_TRUE (triedToLeave);
+    EXPECT_EQ (page.getConfirmDialog(), nullptr);
 
     EXPECT_EQ (statuses.texts, juce::StringArray ("Rebooting into update mode" + ellipsis, "Erasing" + ellipsis,
                                                   "Uploading" + ellipsis, "Verifying" + ellipsis,
                                                   "Restarting" + ellipsis, "Upload complete"));
     EXPECT_EQ (statuses.colours, (std::vector<juce::Colour> { Palette::amber, Palette::amber, Palette::amber,
                                                               Palette::amber, Palette::amber, Palette::green }));
+    EXPECT_EQ (statuses.samples, (std::vector<bool> { true, true, true, true, true, false }));
 
     // Percentages are truncated, never rounded up: two of three blocks is 66.
     EXPECT_EQ (percents.texts, juce::StringArray ("33%", "66%", "100%"));
-    EXPECT_EQ (page->getPercentLabel().findColour (juce::Label::textColourId), Palette::green);
-    EXPECT_EQ (page->getProgress(), 1.0);
-    EXPECT_EQ (page->getBarColour(), Palette::green);
+    EXPECT_EQ (page.getPercentLabel().findColour (juce::Label::textColourId), Palette::green);
+    EXPECT_EQ (page.getProgress(), 1.0);
+    EXPECT_EQ (page.getBarColour(), Palette::green);
 
-    EXPECT_EQ (busyCalls, (std::vector<bool> { true, false }));
     EXPECT_EQ (unit.getBlocks().size(), 4u);
     EXPECT_FALSE (unit.isInUpdateMode());
-    EXPECT_TRUE (page->getBrowseButton().isEnabled());
-    EXPECT_TRUE (page->getStartButton().isEnabled());
+    EXPECT_TRUE (page.getBrowseButton().isEnabled());
+    EXPECT_TRUE (page.getStartButton().isEnabled());
+
+    // Free again afterwards.
+    clickTab (Kind::wavetable);
+    EXPECT_EQ (shell.getCurrentPage(), Kind::wavetable);
+    clickTab (Kind::firmware);
 
     // The same file chosen again starts afresh.
     ASSERT_TRUE (choose (folder.getChildFile ("unit.vtmfw")));
-    EXPECT_EQ (page->getProgress(), 0.0);
-    EXPECT_EQ (page->getPercentLabel().getText(), "0%");
-    EXPECT_EQ (page->getBarColour(), Palette::amber);
+    EXPECT_EQ (page.getProgress(), 0.0);
+    EXPECT_EQ (page.getPercentLabel().getText(), "0%");
+    EXPECT_EQ (page.getBarColour(), Palette::amber);
     EXPECT_EQ (statusText(), "Ready to flash");
+
+    clickBack();
+    EXPECT_EQ (shell.getView(), 0);
 }
 
 TEST_F (FirmwarePageTest, CancellingTheConfirmationChangesNothing)
@@ -346,35 +395,38 @@ TEST_F (FirmwarePageTest, CancellingTheConfirmationChangesNothing)
     if (! canAnswerFileChoosers())
         GTEST_SKIP() << "file choosers are native here";
 
-    auto& unit = readyToFlash ("");
+    auto& unit = readyToFlash();
+    unit.clearLog();
     auto* dialog = pressStart();
     ASSERT_NE (dialog, nullptr);
-    EXPECT_EQ (dialog->getMessage(), "The device will be erased and rewritten with unit.vtmfw (version 2.4.1).");
 
     dialog->getCancelButton().triggerClick();
-    ASSERT_TRUE (pumpUntil ([this] { return page->getConfirmDialog() == nullptr; }, 1000));
+    ASSERT_TRUE (pumpUntil ([this] { return page.getConfirmDialog() == nullptr; }, 1000));
     pumpFor (50);
 
-    EXPECT_TRUE (busyCalls.empty());
+    EXPECT_FALSE (h.shell->isFirmwareBusy());
     EXPECT_EQ (statusText(), "Ready to flash");
-    EXPECT_TRUE (page->getStartButton().isEnabled());
-    EXPECT_TRUE (unit.getLog().empty());
+    EXPECT_TRUE (page.getStartButton().isEnabled());
+    EXPECT_EQ (unit.countReceived ('z'), 0);
 }
 
-TEST_F (FirmwarePageTest, AnUpdateOutlivesThePageThatStartedIt)
+TEST_F (FirmwarePageTest, QuittingWhileFlashingLeavesTheUpdateWithoutAPage)
 {
     if (! canAnswerFileChoosers())
         GTEST_SKIP() << "file choosers are native here";
 
     auto& unit = readyToFlash();
+    unit.addFault (0x7E, Fault());
+    unit.addFault (0x7E, Fault::dropped());
     ASSERT_NE (pressStart(), nullptr);
-    page->getConfirmDialog()->getConfirmButton().triggerClick();
-    ASSERT_TRUE (pumpUntil ([this] { return page->isBusy(); }, 1000));
+    page.getConfirmDialog()->getConfirmButton().triggerClick();
+    ASSERT_TRUE (pumpUntil ([this] { return page.getPercentLabel().getText() == "33%"; }, 3000));
 
-    page.reset();
-    ASSERT_TRUE (pumpUntil ([this] { return ! controller->isFirmwareUpdateRunning(); }, 8000));
-    EXPECT_EQ (unit.getBlocks().size(), 4u);
-    EXPECT_FALSE (unit.isInUpdateMode());
+    // The shell goes with its pages and device link; answers still on their way find nobody.
+    h.window.reset();
+    h.shell.reset();
+    pumpFor (300);
+    EXPECT_LT (unit.getBlocks().size(), 4u);
 }
 
 TEST_F (FirmwarePageTest, AUnitAlreadyInUpdateModeIsFlashed)
@@ -382,13 +434,14 @@ TEST_F (FirmwarePageTest, AUnitAlreadyInUpdateModeIsFlashed)
     if (! canAnswerFileChoosers())
         GTEST_SKIP() << "file choosers are native here";
 
-    auto& unit = addUnit (Model::veloria);
+    auto& unit = h.addUnit (Model::veloria);
     unit.enterUpdateModeNow();
-    controller->scanPorts();
-    controller->setDefinition ("veloria");
-    openModel ("veloria");
-    refresh();
-    ASSERT_TRUE (state.isInUpdateMode());
+    h.rescan();
+    h.open ("veloria");
+
+    // The shell opens FIRMWARE first for a unit in update mode.
+    EXPECT_EQ (h.shell->getCurrentPage(), Kind::firmware);
+    EXPECT_EQ (page.getDeviceRows()[2].value, "Update mode (bootloader)");
     ASSERT_TRUE (choose (writeImage ("unit.vtmfw")));
 
     ASSERT_NE (pressStart(), nullptr);
@@ -396,6 +449,8 @@ TEST_F (FirmwarePageTest, AUnitAlreadyInUpdateModeIsFlashed)
     EXPECT_EQ (statusText(), "Upload complete");
     EXPECT_EQ (unit.getBlocks().size(), 4u);
     EXPECT_FALSE (unit.isInUpdateMode());
+    h.settle();
+    EXPECT_EQ (page.getDeviceRows()[2].value, "Running");
 }
 
 TEST_F (FirmwarePageTest, TheDeviceCardDescribesTheSelectedUnit)
@@ -406,18 +461,17 @@ TEST_F (FirmwarePageTest, TheDeviceCardDescribesTheSelectedUnit)
     {
         Rows rows;
 
-        for (auto& row : page->getDeviceRows())
+        for (auto& row : page.getDeviceRows())
             rows.push_back ({ row.value, row.colour });
 
         return rows;
     };
 
-    openModel ("veloria");
-    refresh ("Veloria  #2");
-    EXPECT_EQ (values(), (Rows { { "Veloria #2", Palette::text }, { "-", Palette::text },
+    openFirmware ("veloria");
+    EXPECT_EQ (values(), (Rows { { "Veloria", Palette::text }, { "-", Palette::text },
                                  { "Not connected", Palette::errorText }, { "-", Palette::dimText } }));
 
-    const auto rows = page->getDeviceRows();
+    const auto rows = page.getDeviceRows();
     ASSERT_EQ (rows.size(), 4u);
     EXPECT_EQ ((juce::StringArray { rows[0].label, rows[1].label, rows[2].label, rows[3].label }),
                juce::StringArray ("UNIT", "PORT", "MODE", "FIRMWARE"));
@@ -443,24 +497,25 @@ TEST_F (FirmwarePageTest, TheDeviceCardDescribesTheSelectedUnit)
           { { "Veloria", Palette::text }, { "Veloria 4_DFU", Palette::text }, { "Update mode (bootloader)", Palette::amber }, { "-", Palette::dimText } } },
     };
 
-    controller->setDefinition ("veloria");
-
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.id);
-        units.clear();
-        auto& unit = addUnit (Model::veloria, "Veloria " + juce::String (c.id).getLastCharacters (1), c.id);
+        h.units.clear();
+        auto& unit = h.addUnit (Model::veloria, "Veloria " + juce::String (c.id).getLastCharacters (1), c.id);
         c.arrange (unit);
-        controller->scanPorts();
-        controller->autoSelectUnit();
-        controller->requestFirmwareVersion();
+        h.rescan();
 
-        for (int i = 0; i < 10 && state.getFirmwareStatus() == 0 && ! state.isInUpdateMode(); ++i)
-            expire();
+        for (int i = 0; i < 10 && h.state().getFirmwareStatus() == 0 && ! h.state().isInUpdateMode(); ++i)
+            h.expire();
 
-        refresh();
         EXPECT_EQ (values(), c.expected);
     }
+
+    // With two units of the model, the shell's label carries the slot; the card shows it with one blank.
+    h.addUnit (Model::veloria, "Veloria 5", "v5");
+    h.rescan();
+    EXPECT_EQ (h.shell->getFirmwarePage().unitName, "Veloria  #1");
+    EXPECT_EQ (values()[0].first, "Veloria #1");
 }
 
 //==============================================================================
@@ -493,33 +548,33 @@ TEST_P (FirmwarePageFailureTest, ShowsTheResultInItsColourAndOffersAnotherAttemp
     c.arrange (*this, unit);
 
     ASSERT_TRUE (confirmAndWait ([this, &c] { if (c.whileWaiting) c.whileWaiting (*this); }));
+    h.settle();
 
     const auto colour = c.warning ? Palette::amber : Palette::red;
     const auto textColour = c.warning ? Palette::amber : Palette::errorText;
     EXPECT_EQ (statusText(), c.status);
     EXPECT_EQ (statusColour(), textColour);
-    EXPECT_EQ (page->getPercentLabel().getText(), c.percent);
-    EXPECT_EQ (page->getPercentLabel().findColour (juce::Label::textColourId), textColour);
-    EXPECT_EQ (page->getBarColour(), colour);
-    EXPECT_EQ (busyCalls, (std::vector<bool> { true, false }));
-    EXPECT_TRUE (page->getBrowseButton().isEnabled());
+    EXPECT_EQ (page.getPercentLabel().getText(), c.percent);
+    EXPECT_EQ (page.getPercentLabel().findColour (juce::Label::textColourId), textColour);
+    EXPECT_EQ (page.getBarColour(), colour);
+    EXPECT_FALSE (h.shell->isFirmwareBusy());
+    EXPECT_TRUE (h.shell->getBackButton().isEnabled());
+    EXPECT_TRUE (page.getBrowseButton().isEnabled());
 
-    // The result stays until something resets it, whatever the shell refreshes meanwhile.
-    refresh();
-    EXPECT_EQ (statusText(), c.status);
-    EXPECT_EQ (page->getStartButton().isEnabled(), c.startAfter);
-    EXPECT_EQ (page->getInvalidLabel().isVisible(), c.status.startsWith ("Invalid"));
+    // The result stays through the shell's refreshes until something resets it.
+    EXPECT_EQ (page.getStartButton().isEnabled(), c.startAfter);
+    EXPECT_EQ (page.getInvalidLabel().isVisible(), c.status.startsWith ("Invalid"));
 }
 
 namespace
 {
-    /** Moves the controller's clock past a wait once the status shows the phase. */
+    /** Moves the controller's clock on at each turn of the wait while the status shows the phase. */
     std::function<void (FirmwarePageTest&)> outwaitIn (const juce::String& phase, juce::uint32 ms)
     {
         return [phase, ms] (FirmwarePageTest& t)
         {
             if (t.statusText() == phase + ellipsis)
-                t.clock.advance (ms);
+                t.h.clock.advance (ms);
         };
     }
 
@@ -541,20 +596,20 @@ INSTANTIATE_TEST_SUITE_P (Results, FirmwarePageFailureTest, ::testing::Values (
     FailureCase { "doesNotComeBack", [] (T&, U& u) { u.setDefaultFault ('}', F::dropped()); },
                   outwaitIn ("Restarting", 2001),
                   "Flashed OK" + dash + "power-cycle to reconnect", "100%", true, true },
-    FailureCase { "outputWontOpen", [] (T& test, U& u) { test.backend.setOpenFails (u.getIdentifier(), true); }, {},
+    FailureCase { "outputWontOpen", [] (T& test, U& u) { test.h.backend.setOpenFails (u.getIdentifier(), true); }, {},
                   "Couldn't open MIDI output", "0%" },
-    FailureCase { "ackInputWontOpen", [] (T& test, U& u) { test.backend.setInputOpenFails (u.getUpdateIdentifier(), true); }, {},
+    FailureCase { "ackInputWontOpen", [] (T& test, U& u) { test.h.backend.setInputOpenFails (u.getUpdateIdentifier(), true); }, {},
                   "Couldn't open device for ACKs", "0%" },
-    FailureCase { "fileReplacedByAnotherModels",
-                  [] (T& test, U&) { test.writeImage ("unit.vtmfw", "ithrane"); }, {},
+    FailureCase { "fileReplacedByAnotherModels", [] (T& test, U&) { test.writeImage ("unit.vtmfw", "ithrane"); }, {},
                   "Invalid firmware file", "0%", false },
-    FailureCase { "unitUnplugged", [] (T& test, U& u) { u.unplug(); test.controller->scanPorts(); }, {},
+    FailureCase { "unitUnplugged", [] (T& test, U& u) { u.unplug(); test.h.rescan(); }, {},
                   "Device not connected", "0%", false },
+    // Another transfer holds the link: a settings read whose answer never comes.
     FailureCase { "settingsReadRunning",
                   [] (T& test, U& u)
                   {
                       u.addFault ('w', F::dropped());
-                      test.controller->readVeloriaSettings ([] (auto, auto, auto) {});
+                      test.h.controller().readVeloriaSettings ([] (auto, auto, auto) {});
                   }, {},
                   "Device busy (wavetable transfer)", "0%" }
 ), [] (const ::testing::TestParamInfo<FailureCase>& p) { return std::string (p.param.name); });

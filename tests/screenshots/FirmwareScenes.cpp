@@ -1,0 +1,145 @@
+// The firmware page's scenes: no file, a usable file, an unusable one, the confirmation, an update
+// halfway, and the two kinds of ending.
+
+#include "screenshots/Screenshots.h"
+#include "look/SettingsFile.h"
+#include "support/FileChooserTesting.h"
+#include "support/FirmwareImageBuilder.h"
+
+namespace
+{
+    using Model = SimulatedUnit::Model;
+    using Fault = SimulatedUnit::Fault;
+
+    /** A shell on the FIRMWARE page of a connected Veloria. */
+    struct FirmwareScene
+    {
+        FirmwareScene()
+        {
+            writeSetting (firmwareImageSecretSettingKey, FirmwareImageBuilder::testSecretHex());
+            folder.createDirectory();
+            unit.setVersionText ("2.4.1");
+            h.rescan();
+            h.open ("veloria");
+            h.shell->showPage (VTMShell::PageKind::firmware);
+            h.showInWindow();
+        }
+
+        ~FirmwareScene()
+        {
+            folder.deleteRecursively();
+        }
+
+        /** Writes an image of four data blocks and the final block, and picks it with the chooser. */
+        void choose (const char* name, const char* model = "veloria")
+        {
+            FirmwareImageBuilder builder;
+            builder.modelKey = FirmwareImageBuilder::textField (model);
+            builder.version = FirmwareImageBuilder::textField ("2.5.0");
+
+            for (juce::uint8 i = 0; i < 5; ++i)
+            {
+                const auto m = SimulatedUnit::makeRequest (i < 4 ? 0x7E : 0x7F, { i });
+                builder.withMessages ({ { m.getRawData(), m.getRawData() + m.getRawDataSize() } });
+            }
+
+            const auto file = folder.getChildFile (name);
+            builder.writeTo (file);
+
+            page.getBrowseButton().triggerClick();
+            pumpUntil ([] { return findOpenFileBrowser() != nullptr; });
+            answerFileChooser (file);
+            pumpFor (200);   // the button's click flash
+        }
+
+        void confirm()
+        {
+            page.getStartButton().triggerClick();
+            pumpUntil ([this] { return page.getConfirmDialog() != nullptr; }, 1000);
+
+            if (auto* dialog = page.getConfirmDialog())
+                dialog->getConfirmButton().triggerClick();
+
+            pumpUntil ([this] { return page.getConfirmDialog() == nullptr; }, 1000);
+        }
+
+        /** The bar eases towards its value; a picture waits until it is there. */
+        juce::Image snapshot()
+        {
+            pumpFor (1000);
+            return snapshotWindow (h.showInWindow());
+        }
+
+        ShellHarness h;
+        SimulatedUnit& unit = h.addUnit (Model::veloria);
+        FirmwarePage& page = h.shell->getFirmwarePage();
+        juce::File folder { juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("images") };
+    };
+
+    const RegisterScreenshot noFile ("firmware-no-file", []
+    {
+        FirmwareScene s;
+        return s.snapshot();
+    });
+
+    const RegisterScreenshot validFile ("firmware-valid-file", []
+    {
+        FirmwareScene s;
+        s.choose ("veloria-2.5.0.vtmfw");
+        return s.snapshot();
+    });
+
+    const RegisterScreenshot invalidFile ("firmware-invalid-file", []
+    {
+        FirmwareScene s;
+        s.choose ("ithrane-2.5.0.vtmfw", "ithrane");
+        return s.snapshot();
+    });
+
+    const RegisterScreenshot confirmation ("firmware-confirm-dialog", []
+    {
+        FirmwareScene s;
+        s.choose ("veloria-2.5.0.vtmfw");
+        s.page.getStartButton().triggerClick();
+        pumpUntil ([&s] { return s.page.getConfirmDialog() != nullptr; }, 1000);
+        return s.snapshot();
+    });
+
+    const RegisterScreenshot halfway ("firmware-flashing-half", []
+    {
+        // The third block's answer never comes; the manual clock keeps its deadline from passing.
+        FirmwareScene s;
+        s.choose ("veloria-2.5.0.vtmfw");
+        s.unit.addFault (0x7E, Fault(), 2);
+        s.unit.addFault (0x7E, Fault::dropped());
+        s.confirm();
+        pumpUntil ([&s] { return s.page.getPercentLabel().getText() == "50%"; }, 3000);
+        return s.snapshot();
+    });
+
+    /** A whole update from the page, the unit answering as arranged, and its result on show. */
+    juce::Image afterUpdate (const std::function<void (SimulatedUnit&)>& arrange)
+    {
+        FirmwareScene s;
+        s.choose ("veloria-2.5.0.vtmfw");
+        arrange (s.unit);
+        s.confirm();
+        pumpUntil ([&s] { return ! s.page.isBusy(); }, 5000);
+        s.h.settle();
+        return s.snapshot();
+    }
+
+    const RegisterScreenshot success ("firmware-success", []
+    {
+        return afterUpdate ([] (SimulatedUnit&) {});
+    });
+
+    const RegisterScreenshot failure ("firmware-failure", []
+    {
+        return afterUpdate ([] (SimulatedUnit& unit)
+        {
+            unit.addFault (0x7E, Fault(), 2);
+            unit.addFault (0x7E, Fault::rejected());
+        });
+    });
+}
