@@ -36,18 +36,24 @@ void VoltamireToolApplication::initialise (const juce::String&)
     if (scale < 1.0f)
         juce::Desktop::getInstance().setGlobalScaleFactor (scale);
 
-    mainWindow = std::make_unique<MainWindow> (getDisplayName(),
-                                               juce::LookAndFeel::getDefaultLookAndFeel()
-                                                   .findColour (juce::ResizableWindow::backgroundColourId));
-    mainWindow->setUsingNativeTitleBar (true);
+    mainWindow = createMainWindow();
+}
 
-    auto* window = mainWindow.get();
-    mainWindow->menu.onAbout = [window] { showAboutBox (*window); };
-    mainWindow->setMenuBar (&mainWindow->menu, 30);
-    mainWindow->setContentOwned (new VTMShell(), true);
-    mainWindow->setResizable (false, false);
-    mainWindow->centreWithSize (mainWindow->getWidth(), mainWindow->getHeight());
-    mainWindow->setVisible (true);
+std::unique_ptr<VoltamireToolApplication::MainWindow> VoltamireToolApplication::createMainWindow (MidiBackend& backend, Clock& clock)
+{
+    auto window = std::make_unique<MainWindow> (getDisplayName(),
+                                                juce::LookAndFeel::getDefaultLookAndFeel()
+                                                    .findColour (juce::ResizableWindow::backgroundColourId));
+    window->setUsingNativeTitleBar (true);
+
+    auto* w = window.get();
+    window->menu.onAbout = [w] { showAboutBox (*w); };
+    window->setMenuBar (&window->menu, 30);
+    window->setContentOwned (new VTMShell (backend, clock), true);
+    window->setResizable (false, false);
+    window->centreWithSize (window->getWidth(), window->getHeight());
+    window->setVisible (true);
+    return window;
 }
 
 void VoltamireToolApplication::shutdown()

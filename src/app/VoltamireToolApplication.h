@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/Clock.h"
+#include "device/MidiBackend.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The application object: fits the content to the display, builds the main window and owns it. */
@@ -43,6 +45,12 @@ public:
     private:
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
     };
+
+    /** The main window with its menu bar, then the shell as its content, centred and shown; in
+        that order, as start-up builds them. Tests hand in the shell's MIDI backend and clock.
+    */
+    static std::unique_ptr<MainWindow> createMainWindow (MidiBackend& backend = systemMidiBackend(),
+                                                         Clock& clock = systemClock());
 
 private:
     std::unique_ptr<MainWindow> mainWindow;

@@ -1,3 +1,4 @@
+#include "app/VoltamireToolApplication.h"
 #include "support/ShellHarness.h"
 #include <gtest/gtest.h>
 
@@ -89,9 +90,7 @@ TEST (VTMShell, EnteringUpdateModeLeavesConfigButNotWavetable)
         SCOPED_TRACE (VTMShell::getTabLabel (shown));
 
         ShellHarness h;
-        auto& unit = h.addUnit (Model::veloria);
-        h.rescan();
-        h.open ("veloria");
+        auto& unit = h.connect (Model::veloria);
         h.shell->showPage (shown);
 
         unit.enterUpdateModeNow();
@@ -108,9 +107,7 @@ TEST (VTMShell, EnteringUpdateModeLeavesConfigButNotWavetable)
 TEST (VTMShell, TabsSwitchPagesByClickAndLockWhileFlashingOrInUpdateMode)
 {
     ShellHarness h;
-    auto& unit = h.addUnit (Model::veloria);
-    h.rescan();
-    h.open ("veloria");
+    auto& unit = h.connect (Model::veloria);
     auto& shell = *h.shell;
     auto& window = h.showInWindow();
 
@@ -143,4 +140,239 @@ TEST (VTMShell, TabsSwitchPagesByClickAndLockWhileFlashingOrInUpdateMode)
 
     window.click (shell.getBackButton().getBounds().getCentre());
     EXPECT_EQ (shell.getView(), 0);
+}
+
+TEST (VTMShell, DefaultFontsResolveToTheEmbeddedSansOnceTheWindowIsBuilt)
+{
+    ManualClock clock;
+    VirtualMidiBackend backend;
+
+    // Whatever measures text before the shell exists puts the system typeface into JUCE's cache.
+    juce::Font (15.0f).getTypefacePtr();
+
+    auto window = VoltamireToolApplication::createMainWindow (backend, clock);
+    auto* shell = dynamic_cast<VTMShell*> (window->getContentComponent());
+    ASSERT_NE (shell, nullptr);
+
+    const auto sans = shell->getLook().getTypefaces()->get (VTMTypefaces::plexSansRegular);
+    ASSERT_NE (sans, nullptr);
+
+    juce::Label label;
+    EXPECT_EQ (label.getFont().getTypefacePtr(), sans);
+
+    auto* menuBar = dynamic_cast<juce::MenuBarComponent*> (window->getMenuBarComponent());
+    ASSERT_NE (menuBar, nullptr);
+    EXPECT_EQ (&menuBar->getLookAndFeel(), &shell->getLook());
+    EXPECT_EQ (menuBar->getLookAndFeel().getMenuBarFont (*menuBar, 0, "Help").getTypefacePtr()->getName(), sans->getName());
+
+    window.reset();
+    pumpFor (10);
+}
+
+TEST (VTMShell, UnitLabelNamesTheSlotOnlyAmongSeveralUnits)
+{
+    ShellHarness h;
+    h.connect (Model::veloria, "Veloria", "veloria-a");
+    EXPECT_EQ (h.shell->getFirmwarePage().unitName, "Veloria");
+    EXPECT_TRUE (h.shell->getFirmwarePage().connected);
+
+    h.addUnit (Model::veloria, "Veloria", "veloria-b");
+    h.rescan();
+    EXPECT_EQ (h.shell->getFirmwarePage().unitName, "Veloria  #1");
+
+    h.controller().chooseUnit ("veloria-b");
+    h.settle();
+    EXPECT_EQ (h.shell->getFirmwarePage().unitName, "Veloria  #2");
+}
+
+TEST (VTMShell, RefreshesOnTheSelectionAndOnUnitsComingAndGoingButNotOnAUnitsOwnProperties)
+{
+    ShellHarness h;
+    h.connect (Model::veloria, "Veloria", "veloria-a");
+    auto& picker = h.shell->getUnitPicker();
+
+    h.state().tree.getChild (0).setProperty (DeviceIds::deviceName, "Renamed", nullptr);
+    h.settle();
+    EXPECT_EQ (picker.getUnits().at (0).deviceName, "Veloria");
+
+    // Units come and go as children, here without a scan that would rebuild the renamed one.
+    juce::ValueTree second (DeviceIds::Unit);
+    second.setProperty (DeviceIds::definitionId, "veloria", nullptr)
+          .setProperty (DeviceIds::deviceName, "Veloria", nullptr)
+          .setProperty (DeviceIds::inputIdentifier, "veloria-b", nullptr)
+          .setProperty (DeviceIds::slot, 2, nullptr);
+    h.state().tree.appendChild (second, nullptr);
+    h.settle();
+    ASSERT_EQ (picker.getUnits().size(), 2u);
+    EXPECT_EQ (picker.getUnits()[0].deviceName, "Renamed");
+
+    h.state().tree.removeChild (second, nullptr);
+    h.settle();
+    EXPECT_EQ (picker.getUnits().size(), 1u);
+
+    // A change of the selection itself is a root property.
+    h.units[0]->unplug();
+    h.rescan();
+    EXPECT_EQ (picker.getStateWord(), "DISCONNECTED");
+    EXPECT_FALSE (h.shell->getFirmwarePage().connected);
+}
+
+TEST (VTMShell, ReopeningAModelSelectsTheUnitLeftConnected)
+{
+    ShellHarness h;
+    h.addUnit (Model::veloria, "Veloria", "veloria-a");
+    h.connect (Model::veloria, "Veloria", "veloria-b");
+    EXPECT_EQ (h.state().getInputIdentifier(), "veloria-a");
+
+    h.controller().chooseUnit ("veloria-b");
+    h.settle();
+
+    auto& window = h.showInWindow();
+    window.click (h.shell->getBackButton().getBounds().getCentre());
+    EXPECT_EQ (h.shell->getView(), 0);
+    EXPECT_FALSE (h.state().isConnected());
+
+    h.open ("veloria");
+    EXPECT_EQ (h.state().getInputIdentifier(), "veloria-b");
+    EXPECT_EQ (h.shell->getUnitPicker().getSelectedUnit()->slot, 2);
+}
+
+TEST (VTMShell, HeaderAndTabsAreLaidOutFromTheirTexts)
+{
+    ShellHarness h;
+    h.open ("veloria");
+    auto& shell = *h.shell;
+    auto& look = shell.getLook();
+
+    EXPECT_EQ (shell.getBackButton().getBounds(), juce::Rectangle<int> (34, 10, 116, 44));
+
+    const auto glyph = shell.getGlyphBounds();
+    EXPECT_FLOAT_EQ (glyph.getX(), 172.0f);
+    EXPECT_FLOAT_EQ (glyph.getCentreY(), 32.0f);
+    EXPECT_GT (glyph.getWidth(), 0.0f);
+
+    const auto title = shell.getTitleLabel().getBounds();
+    EXPECT_EQ (title.getX(), 172 + (int) std::ceil (glyph.getWidth()) + 10);
+    EXPECT_EQ (shell.getUnitPicker().getX(), title.getRight() + 14);
+
+    const auto font = look.getFont (VTMLookAndFeel::smallCaps, 15.5f);
+    auto width = [&] (const char* text) { return (int) std::ceil (font.getStringWidthFloat (text)); };
+
+    EXPECT_EQ (shell.getTabBounds (Kind::config), juce::Rectangle<int> (48, 64, width ("CONFIG") + 16, 48));
+    EXPECT_EQ (shell.getTabBounds (Kind::wavetable), juce::Rectangle<int> (88 + width ("CONFIG"), 64, width ("WAVETABLE") + 16, 48));
+    EXPECT_EQ (shell.getTabBounds (Kind::firmware).getX(), 128 + width ("CONFIG") + width ("WAVETABLE"));
+    EXPECT_EQ (shell.getWavetablePage().getBounds(), juce::Rectangle<int> (0, 112, 1180, 648));
+    EXPECT_EQ (shell.getUserConfigPage().getBounds(), juce::Rectangle<int> (0, 112, 1180, 648));
+
+    h.open ("ithrane");
+    h.shell->showView (0);
+    h.open ("ithrane");
+    EXPECT_TRUE (shell.getTabBounds (Kind::wavetable).isEmpty());
+
+    // Too narrow for anything after the glyph: title and picker get nothing, and overflow nothing.
+    shell.setSize (200, 400);
+    EXPECT_EQ (shell.getTitleLabel().getWidth(), 0);
+    EXPECT_EQ (shell.getUnitPicker().getWidth(), 0);
+    EXPECT_LE (shell.getUnitPicker().getRight(), 200);
+}
+
+TEST (VTMShell, OverlayIsTheSeededNoiseUnderAVignetteBuiltOncePerSize)
+{
+    // The generator written out on its own: 48-bit state, top eight bits drawn.
+    std::uint64_t state = 0x5EED1234;
+    const auto tile = VTMShell::makeNoiseTile();
+
+    for (int i = 0; i < 300; ++i)
+    {
+        state = (state * 0x5DEECE66DULL + 11) & ((1ULL << 48) - 1);
+        const auto v = (juce::uint8) (state >> 40);
+        ASSERT_EQ (tile.getPixelAt (i % 128, i / 128), juce::Colour (v, v, v)) << i;
+    }
+
+    ShellHarness a;
+    const auto overlay = a.shell->getOverlay();
+    ASSERT_EQ (overlay.getBounds(), juce::Rectangle<int> (0, 0, 1180, 760));
+
+    a.shell->setSize (1180, 760);
+    EXPECT_EQ (a.shell->getOverlay(), overlay);   // the same pixels object, not rebuilt
+
+    // The corners darken by about 30 % (0x4c, and the 3 % noise under it), the middle hardly at all.
+    EXPECT_NEAR (overlay.getPixelAt (0, 0).getAlpha(), 255 * (1.0 - 0.97 * (1.0 - 0x4c / 255.0)), 2);
+    EXPECT_LT (overlay.getPixelAt (590, 380).getAlpha(), 0x0a);
+
+    a.shell->setSize (600, 400);
+    EXPECT_EQ (a.shell->getOverlay().getBounds(), juce::Rectangle<int> (0, 0, 600, 400));
+
+    ShellHarness b;
+    const auto& other = b.shell->getOverlay();
+    for (int y = 0; y < 760; y += 7)
+        for (int x = 0; x < 1180; x += 7)
+            ASSERT_EQ (other.getPixelAt (x, y), overlay.getPixelAt (x, y)) << x << ", " << y;
+}
+
+TEST (VTMShell, CurrentTabIsUnderlinedAndTheOverlayLiesOverEverything)
+{
+    ShellHarness h;
+    h.open ("veloria");
+    auto& shell = *h.shell;
+
+    auto underlined = [&] (Kind kind)
+    {
+        const auto image = renderComponent (shell);
+        const auto r = shell.getTabBounds (kind);
+        const auto c = image.getPixelAt (r.getX() + r.getWidth() / 2, r.getBottom() - 7);
+        return c.getBrightness() > Palette::window.getBrightness() + 0.2f;
+    };
+
+    EXPECT_TRUE (underlined (Kind::wavetable));
+    EXPECT_FALSE (underlined (Kind::config));
+
+    shell.showPage (Kind::firmware);
+    EXPECT_TRUE (underlined (Kind::firmware));
+    EXPECT_FALSE (underlined (Kind::wavetable));
+
+    // Far from the header the window colour shows, darkened by the vignette in the corner.
+    const auto image = renderComponent (shell);
+    EXPECT_TRUE (pixelIs (image, 590, 500, Palette::window, 4));
+    EXPECT_LT (image.getPixelAt (1179, 759).getBrightness(), Palette::window.getBrightness() * 0.8f);
+}
+
+TEST (VTMShell, LockedConfigTabTakesNoHoverButExplainsItself)
+{
+    ShellHarness h;
+    auto& unit = h.connect (Model::ithrane);
+    auto& shell = *h.shell;
+    auto& window = h.showInWindow();
+    const juce::MouseCursor hand (juce::MouseCursor::PointingHandCursor);
+
+    auto pointAt = [&] (Kind kind)
+    {
+        const auto p = tabCentre (shell, kind);
+        juce::Desktop::setMousePosition (shell.localPointToGlobal (p));
+        window.getPeer().handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p.toFloat(), {},
+                                           juce::MouseInputSource::defaultPressure, 0.0f, juce::Time::currentTimeMillis());
+        pumpFor (20);
+    };
+
+    pointAt (Kind::config);
+    EXPECT_EQ (shell.getMouseCursor(), hand);
+    EXPECT_EQ (shell.getTooltip(), "");
+
+    unit.enterUpdateModeNow();
+    h.rescan();
+    pointAt (Kind::firmware);
+    pointAt (Kind::config);
+    EXPECT_NE (shell.getMouseCursor(), hand);
+    EXPECT_EQ (shell.getTooltip(), "The unit is in update mode: flash its firmware first");
+
+    pointAt (Kind::firmware);
+    EXPECT_EQ (shell.getMouseCursor(), hand);
+    EXPECT_EQ (shell.getTooltip(), "");
+
+    // Flashing takes the hand away from every tab; the locked tab still explains itself.
+    shell.getFirmwarePage().onBusyChanged (true);
+    EXPECT_NE (shell.getMouseCursor(), hand);
+    pointAt (Kind::config);
+    EXPECT_EQ (shell.getTooltip(), "The unit is in update mode: flash its firmware first");
+    shell.getFirmwarePage().onBusyChanged (false);
 }

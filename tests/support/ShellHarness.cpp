@@ -46,6 +46,26 @@ void ShellHarness::open (const juce::String& modelId)
     settle();
 }
 
+SimulatedUnit& ShellHarness::connect (Model model, const juce::String& name, const juce::String& identifier)
+{
+    auto& unit = addUnit (model, name, identifier);
+    rescan();
+    open (modelId (model));
+    return unit;
+}
+
+juce::String ShellHarness::modelId (Model model)
+{
+    switch (model)
+    {
+        case Model::veloria:   return "veloria";
+        case Model::ithrane:   return "ithrane";
+        case Model::zandrel:   return "zandrel";
+    }
+
+    return {};
+}
+
 TestWindow& ShellHarness::showInWindow()
 {
     if (window == nullptr)

@@ -11,9 +11,7 @@
     test calls expire(). The controller's own 1000 ms tick still runs, but rescan() does not wait for it.
 
         ShellHarness h;
-        h.addUnit (SimulatedUnit::Model::veloria);
-        h.rescan();
-        h.open ("veloria");           // as a click on the tile would, then waits for the version
+        auto& unit = h.connect (SimulatedUnit::Model::veloria);   // plug in, scan, open its tile
         auto& page = h.shell->getWavetablePage();
 
     Create, use and destroy it on the message thread (any GoogleTest body is).
@@ -38,6 +36,12 @@ public:
         selected unit's firmware version query has ended (when a unit is connected).
     */
     void open (const juce::String& modelId);
+
+    /** Plugs in one unit, rescans and opens its model: the usual start of an end-to-end test. */
+    SimulatedUnit& connect (Model model, const juce::String& name = {}, const juce::String& identifier = {});
+
+    /** The model key of a simulated model ("veloria", "ithrane", "zandrel"). */
+    static juce::String modelId (Model model);
 
     /** Puts the shell into a desktop window at (0, 0), so mouse and key input reach it. */
     TestWindow& showInWindow();
