@@ -331,10 +331,12 @@ TEST (VTMShell, CurrentTabIsUnderlinedAndTheOverlayLiesOverEverything)
     EXPECT_TRUE (underlined (Kind::firmware));
     EXPECT_FALSE (underlined (Kind::wavetable));
 
-    // Far from the header the window colour shows, darkened by the vignette in the corner.
+    // The empty right end of the header is the window colour under the overlay, darkest in the corner.
     const auto image = renderComponent (shell);
-    EXPECT_TRUE (pixelIs (image, 590, 500, Palette::window, 4));
-    EXPECT_LT (image.getPixelAt (1179, 759).getBrightness(), Palette::window.getBrightness() * 0.8f);
+    const auto& overlay = shell.getOverlay();
+    for (auto p : { juce::Point<int> (1179, 0), juce::Point<int> (1000, 30) })
+        EXPECT_TRUE (pixelIs (image, p.x, p.y, blendedOver (Palette::window, overlay.getPixelAt (p.x, p.y))));
+    EXPECT_LT (image.getPixelAt (1179, 0).getBrightness(), Palette::window.getBrightness() * 0.8f);
 }
 
 TEST (VTMShell, LockedConfigTabTakesNoHoverButExplainsItself)
