@@ -2,6 +2,12 @@
 #include "look/SettingsFile.h"
 #include <sys/stat.h>
 
+#if JUCE_LINUX
+ #include <linux/capability.h>
+ #include <sys/syscall.h>
+ #include <unistd.h>
+#endif
+
 namespace
 {
     /** Each test starts without a settings file and gets a scratch folder of its own. */
@@ -23,6 +29,39 @@ namespace
         juce::File scratch { juce::File::getSpecialLocation (juce::File::tempDirectory)
                                  .getNonexistentChildFile ("settings-scratch", {}) };
     };
+
+   #if JUCE_LINUX
+    /** While it lives, this thread checks file permissions like an ordinary user even when it runs
+        as root (as it does in CI), so a file can be made unreadable to it. Capabilities belong to
+        the thread, so nothing else in the process is affected, and they come back afterwards.
+    */
+    class FilePermissionsApply
+    {
+    public:
+        FilePermissionsApply()
+        {
+            if (syscall (SYS_capget, &header, saved) != 0)
+                return;
+
+            __user_cap_data_struct reduced[2] { saved[0], saved[1] };
+            reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+            changed = syscall (SYS_capset, &header, reduced) == 0;
+        }
+
+        ~FilePermissionsApply()
+        {
+            if (changed)
+                syscall (SYS_capset, &header, saved);
+        }
+
+    private:
+        __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+        __user_cap_data_struct saved[2] {};
+        bool changed = false;
+    };
+   #else
+    struct FilePermissionsApply {};
+   #endif
 }
 
 TEST_F (SettingsFileTest, FileSitsInTheConfigFolderAsXml)
@@ -113,6 +152,7 @@ TEST_F (SettingsFileTest, UnreadableFileIsLeftAlone)
     auto before = file.loadFileAsString();
 
     ASSERT_EQ (chmod (file.getFullPathName().toRawUTF8(), 0200), 0);
+    FilePermissionsApply permissionsApply;
 
     if (juce::FileInputStream (file).openedOk())
         GTEST_SKIP() << "running with rights that read any file";
