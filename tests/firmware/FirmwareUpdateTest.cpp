@@ -570,6 +570,95 @@ TEST_F (FirmwareUpdateTest, DeadlinesHoldAcrossTheCounterWrap)
     }
 }
 
+TEST_F (FirmwareUpdateTest, EachWaitLastsItsFullLengthAndNoLonger)
+{
+    // The unit stays silent through one wait; the clock then stands exactly at its end. An answer
+    // given now still counts; a millisecond later the next tick gives up with the wait's result.
+    struct Case
+    {
+        const char* name;
+        std::function<void (SimulatedUnit&)> silence;
+        Phase waitingIn;
+        juce::uint32 waitMs;
+        std::function<void (FirmwareUpdateTest&, SimulatedUnit&)> answer;
+        Result whenTooLate;
+        std::vector<Bytes> image = standardImage();
+    };
+
+    const auto acknowledge = [] (FirmwareUpdateTest& t, SimulatedUnit&)
+    {
+        t.backend.sendFromDevice ("v1-dfu", SimulatedUnit::makeAnswer ('z', 0));
+    };
+
+    const std::vector<Case> cases
+    {
+        { "update-mode port", [] (auto& u) { u.setDefaultFault ('z', Fault::dropped()); },
+          Phase::rebooting, 12000, [] (auto&, auto& u) { u.enterUpdateModeNow(); }, Result::updateModeTimeout },
+        { "erase", [] (auto& u) { u.addFault ('|', Fault::dropped()); },
+          Phase::erasing, 15000, acknowledge, Result::eraseFailed },
+        { "data block", [] (auto& u) { u.addFault (0x7E, Fault::dropped()); },
+          Phase::uploading, 3000, acknowledge, Result::blockFailed },
+        { "final block of an image without data blocks", [] (auto& u) { u.addFault (0x7F, Fault::dropped()); },
+          Phase::verifying, 8000, acknowledge, Result::verifyFailed, { frame (0x10), frame (0x7F, { 9 }) } },
+        { "normal port after the restart", [] (auto& u) { u.setDefaultFault ('}', Fault::dropped()); },
+          Phase::restarting, 12000, [] (auto&, auto& u) { u.leaveUpdateModeNow(); }, Result::reconnectTimeout },
+    };
+
+    const std::vector<Phase> everyPhase { Phase::rebooting, Phase::erasing, Phase::uploading, Phase::verifying, Phase::restarting };
+
+    for (auto& c : cases)
+    {
+        for (bool tooLate : { false, true })
+        {
+            SCOPED_TRACE (juce::String (c.name) + (tooLate ? ", one millisecond too late" : ", at the last moment"));
+            units.clear();
+            results.clear();
+            phases.clear();
+
+            auto& unit = addUnit ("Veloria 1", "v1");
+            openModel();
+            c.silence (unit);
+
+            // How many blocks the unit had received as each phase began.
+            std::vector<size_t> blocksAtPhase;
+            controller.startFirmwareUpdate (writeImage (c.image), {},
+                [this] (Result r) { results.push_back (r); },
+                [&] (Phase p)
+                {
+                    phases.push_back (p);
+                    blocksAtPhase.push_back (unit.getBlocks().size());
+                });
+
+            // Nothing moves the clock but this test, so the wait began at the current time.
+            ASSERT_TRUE (pumpUntil ([&] { return ! phases.empty() && phases.back() == c.waitingIn; }));
+            clock.advance (c.waitMs);
+            pumpFor (450);
+            ASSERT_TRUE (results.empty());
+
+            if (tooLate)
+                clock.advance (1);
+            else
+                c.answer (*this, unit);
+
+            ASSERT_TRUE (waitForResult());
+            EXPECT_EQ (results, std::vector<Result> { tooLate ? c.whenTooLate : Result::success });
+
+            // Each phase is reported as it begins: the blocks go out after uploading, verifying
+            // follows the final block.
+            auto expectedPhases = everyPhase;
+            expectedPhases.resize (tooLate ? (size_t) c.waitingIn + 1 : everyPhase.size());
+            EXPECT_EQ (phases, expectedPhases);
+
+            std::vector<size_t> expectedBlocks;
+
+            for (auto p : phases)
+                expectedBlocks.push_back (p >= Phase::verifying ? unit.getBlocks().size() : 0u);
+
+            EXPECT_EQ (blocksAtPhase, expectedBlocks);
+        }
+    }
+}
+
 //==============================================================================
 using EraseFlashTest = FirmwareUpdateTest;
 using EraseResult = DeviceController::EraseResult;

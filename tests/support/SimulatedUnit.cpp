@@ -383,6 +383,11 @@ void SimulatedUnit::enterUpdateModeNow()
     switchPorts (PortState::update);
 }
 
+void SimulatedUnit::leaveUpdateModeNow()
+{
+    switchPorts (PortState::normal);
+}
+
 void SimulatedUnit::switchPorts (PortState to)
 {
     std::optional<PortPair> hidden, shown;

@@ -172,6 +172,8 @@ public:
     void rename (const juce::String& newName);
     /** Puts the unit into update mode at once, as if it had been left there by an earlier update. */
     void enterUpdateModeNow();
+    /** Brings the unit back on its normal port at once, as if it had obeyed a restart. */
+    void leaveUpdateModeNow();
 
     /** Every 0x7E and 0x7F block received in update mode, in order, resends included. */
     std::vector<juce::MidiMessage> getBlocks() const;
