@@ -1,8 +1,332 @@
 #include "wavetable/WavetablePage.h"
+#include "wavetable/ImportOptionsDialog.h"
+#include "wavetable/SlotAudio.h"
+#include "wavetable/WavetableLayout.h"
+#include "wavetable/WavetableSetFile.h"
+#include "look/SettingsFile.h"
+
+namespace
+{
+    const juce::String noUnitReason (" Connect a Veloria first.");
+    const juce::String updateModeReason (" The unit is in update mode: flash its firmware first.");
+}
 
 WavetablePage::WavetablePage (DeviceController& controller)
     : deviceController (controller)
 {
+    setLookAndFeel (&look);
+    setWantsKeyboardFocus (true);
+
+    formatManager.registerBasicFormats();
+
+    filePool = std::make_unique<FilePoolPanel> (look, formatManager);
+    filePool->onClose = [this] { filePool->setVisible (false); };
+    filePool->onFileChosen = [this] (const juce::File& file)
+    {
+        rememberLastFolder ("audio", file);
+        requestImport (file);
+    };
+    addChildComponent (*filePool);
+
+    filesButton.setTooltip ("Show the file pool: drop or add several files, then drag them onto slots");
+    filesButton.onClick = [this]
+    {
+        filePool->setVisible (! filePool->isVisible());
+
+        if (filePool->isVisible())
+            filePool->toFront (false);
+    };
+    addAndMakeVisible (filesButton);
+
+    importOptionsButton.setTooltip ("Import options: PHASE CORRECTION, NORMALIZE, and whether to ask on every import");
+    importOptionsButton.onClick = [this] { requestImport (juce::File()); };
+    addAndMakeVisible (importOptionsButton);
+
+    setButton.setTooltip ("Save every slot and BANK COUNT as one file, or open one");
+    setButton.onClick = [this] { showSetMenu(); };
+    addAndMakeVisible (setButton);
+
+    auto factory = loadFactoryWavetableSet();
+
+    for (auto& bank : factory.slots)
+    {
+        for (auto& slot : bank)
+        {
+            slot.source = slot.samples.empty() ? juce::String() : juce::String ("@factory");
+            slot.touched = false;
+        }
+    }
+
+    bankCount = factory.bankCount;
+    waveCounts = factory.waveCounts;
+    applySet (factory);
+
+    for (auto* fader : { &xFader, &yFader })
+    {
+        fader->onValueChange = [this]
+        {
+            updateMorph();
+
+            if (previewMode == PreviewMode::morph)
+                refreshPreview();
+
+            repaint (0, 0, WavetableLayout::leftColumnsWidth, getHeight());
+        };
+
+        addAndMakeVisible (*fader);
+    }
+
+    yFader.setEnabled (bankCount > 1);
+    updateMorph();
+
+    for (auto* button : { &playMorphButton, &uploadAllButton, &readAllButton, &loadAudioButton,
+                          &saveWavButton, &previewButton, &uploadSlotButton })
+        addAndMakeVisible (*button);
+
+    progressBar.setTextToDisplay ({});
+    addAndMakeVisible (progressBar);
+
+    playMorphButton.setTooltip ("Play the X/Y morph on this computer");
+    loadAudioButton.setTooltip ("Load an audio file into the selected slot");
+    saveWavButton.setTooltip ("Save the selected slot's cycle as a WAV file");
+    previewButton.setTooltip ("Play the selected slot, on this computer or on the Veloria");
+
+    uploadAllButton.onClick = [this] { uploadAllSlots(); };
+    uploadSlotButton.onClick = [this] { uploadSelectedSlot(); };
+    readAllButton.onClick = [this] { readAllFromUnit(); };
+    loadAudioButton.onClick = [this] { chooseAudioToImport(); };
+    saveWavButton.onClick = [this] { saveSlotWav(); };
+    previewButton.onClick = [this]
+    {
+        if (previewMode == PreviewMode::slot)
+            stopPreview();
+        else
+            startPreview (PreviewMode::slot);
+    };
+    playMorphButton.onClick = [this]
+    {
+        if (previewMode == PreviewMode::morph)
+            stopPreview();
+        else
+            startPreview (PreviewMode::morph);
+    };
+
+    previewTarget.setItems ({ "PC", "VELORIA" });
+    previewTarget.onChange = [this] (int)
+    {
+        if (previewMode == PreviewMode::slot)
+            stopPreview();
+    };
+    addAndMakeVisible (previewTarget);
+
+    deviceController.onPreviewStatus = [this] (DeviceController::PreviewStatus status, DeviceController::WavetableResult result)
+    {
+        handlePreviewStatus (status, result);
+    };
+    deviceController.getState().tree.addListener (this);
+    deviceController.onUnitControls = [this] (DeviceController::UnitControls controls) { handleUnitControls (controls); };
+
+    updatePreviewTarget();
+    updateTransferButtons();
+
+    // No sound card is no fault: the page works the same and the preview stays silent.
+    deviceManager.initialise (0, 2, nullptr, true);
+    deviceManager.addAudioCallback (&player);
+    player.setSource (&previewSource);
 }
 
-WavetablePage::~WavetablePage() = default;
+WavetablePage::~WavetablePage()
+{
+    deviceController.getState().tree.removeListener (this);
+    deviceController.onPreviewStatus = nullptr;
+    deviceController.onUnitControls = nullptr;
+
+    if (following)
+        deviceController.setFollowing (false);
+
+    if (unitPreviewActive)
+        deviceController.stopPreview();
+
+    previewSource.playing = false;
+    player.setSource (nullptr);
+    deviceManager.removeAudioCallback (&player);
+
+    setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+juce::String WavetablePage::slotLabel (int bank, int wave)
+{
+    return "B" + juce::String (bank + 1) + juce::String::fromUTF8 (" \xc2\xb7 W") + juce::String (wave);
+}
+
+bool WavetablePage::isUnitUsable() const
+{
+    const auto& state = deviceController.getState();
+    return state.isConnected() && ! state.isInUpdateMode();
+}
+
+bool WavetablePage::isSlotInUse (int bank, int wave) const noexcept
+{
+    return bank >= 0 && bank < bankCount && wave >= 0 && wave < waveCounts[(size_t) bank];
+}
+
+namespace
+{
+    juce::String unusableReason (const DeviceState& state)
+    {
+        if (! state.isConnected())
+            return noUnitReason;
+
+        return state.isInUpdateMode() ? updateModeReason : juce::String();
+    }
+}
+
+void WavetablePage::updateTransferButtons()
+{
+    const auto enabled = isUnitUsable() && ! busy;
+    const auto reason = unusableReason (deviceController.getState());
+
+    uploadAllButton.setEnabled (enabled);
+    readAllButton.setEnabled (enabled);
+    uploadSlotButton.setEnabled (enabled);
+
+    uploadAllButton.setTooltip ("Send every slot in use, up to BANK COUNT, to the unit." + reason);
+    readAllButton.setTooltip ("Read the unit's wavetables into the slots." + reason);
+    uploadSlotButton.setTooltip ("Send the selected slot to the unit." + reason);
+}
+
+void WavetablePage::updatePreviewTarget()
+{
+    const auto usable = isUnitUsable();
+    previewTarget.setEnabled (usable);
+    previewTarget.setTooltip (usable ? juce::String ("Where PREVIEW plays")
+                                     : "Where PREVIEW plays: this computer." + unusableReason (deviceController.getState()));
+
+    if (! usable && previewTarget.getSelectedIndex() != 0)
+    {
+        if (unitPreviewActive)
+            stopPreview();
+
+        previewTarget.setSelectedIndex (0, false);
+        previewTarget.repaint();
+    }
+}
+
+void WavetablePage::setStatus (bool isBusy, float progressFraction, const juce::String& text, juce::Colour colour)
+{
+    busy = isBusy;
+    statusProgress = juce::jlimit (0.0f, 1.0f, progressFraction);
+    statusText = text;
+    statusColour = colour;
+
+    progress = statusProgress;
+    progressBar.setColour (juce::ProgressBar::foregroundColourId, colour);
+
+    updateTransferButtons();
+    repaint();
+}
+
+//==============================================================================
+void WavetablePage::visibilityChanged()
+{
+    if (! isVisible() && unitPreviewActive)
+        stopPreview();
+
+    updateFollowing();
+}
+
+void WavetablePage::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
+{
+    const auto& state = deviceController.getState();
+    const auto unitId = state.getInputIdentifier();
+
+    // The tree changes one property at a time: a unit going away empties its identifier before it
+    // clears "connected", and that passing state is no other unit.
+    if (state.isConnected() && unitId.isNotEmpty() && syncedUnitId.isNotEmpty() && unitId != syncedUnitId)
+    {
+        for (auto& bank : onUnit)
+            bank.fill (false);
+
+        syncedUnitId.clear();
+        repaint();
+    }
+
+    updatePreviewTarget();
+    updateFollowing();
+    updateTransferButtons();
+}
+
+juce::String WavetablePage::getTooltip()
+{
+    const auto hit = hitTest (getMouseXYRelative());
+
+    if (hit.kind != HitKind::slot)
+        return {};
+
+    const auto b = (size_t) hit.bank, w = (size_t) hit.wave;
+    return slotLabel (hit.bank, hit.wave)
+         + (onUnit[b][w] ? ": on the unit." : touched[b][w] ? ": changed here, not uploaded." : ".")
+         + " Click to edit.";
+}
+
+//==============================================================================
+void WavetablePage::stopPreview()
+{
+    previewSource.playing = false;
+
+    if (unitPreviewActive)
+    {
+        unitPreviewActive = false;
+        deviceController.stopPreview();
+        setStatus (busy, statusProgress, {}, statusColour);
+    }
+
+    previewMode = PreviewMode::off;
+}
+
+void WavetablePage::updateMorph()
+{
+    const auto weights = SlotAudio::morphWeights ((float) xFader.getValue(), (float) yFader.getValue(), bankCount, waveCounts);
+    morphTable.assign ((size_t) SlotAudio::cycleLength, 0.0f);
+
+    for (size_t b = 0; b < 4; ++b)
+    {
+        for (size_t w = 0; w < 4; ++w)
+        {
+            const auto weight = weights[b][w];
+
+            if (weight <= 0.0f || cycles[b][w].size() < morphTable.size())
+                continue;
+
+            for (size_t j = 0; j < morphTable.size(); ++j)
+                morphTable[j] += weight * cycles[b][w][j];
+        }
+    }
+}
+
+void WavetablePage::startPreview (PreviewMode) {}
+void WavetablePage::refreshPreview() {}
+
+void WavetablePage::uploadAllSlots() {}
+void WavetablePage::uploadSelectedSlot() {}
+void WavetablePage::readAllFromUnit() {}
+void WavetablePage::handlePreviewStatus (DeviceController::PreviewStatus, DeviceController::WavetableResult) {}
+
+void WavetablePage::handleUnitControls (DeviceController::UnitControls controls)
+{
+    unitControls = controls;
+    hasUnitControls = true;
+    applyUnitControls();
+}
+
+void WavetablePage::applyUnitControls() {}
+void WavetablePage::updateFollowing() {}
+
+void WavetablePage::showSetMenu() {}
+void WavetablePage::saveSlotWav() {}
+
+bool WavetablePage::isInterestedInFileDrag (const juce::StringArray&)      { return false; }
+void WavetablePage::filesDropped (const juce::StringArray&, int, int)      {}
+bool WavetablePage::isInterestedInDragSource (const SourceDetails&)        { return false; }
+void WavetablePage::itemDropped (const SourceDetails&)                      {}

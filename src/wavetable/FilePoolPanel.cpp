@@ -1,0 +1,337 @@
+#include "wavetable/FilePoolPanel.h"
+#include "look/SettingsFile.h"
+#include "wavetable/SlotAudio.h"
+
+namespace
+{
+    const juce::Colour missingFileColour { 0xff8e957f };
+
+    bool isThere (const juce::String& path)
+    {
+        return path.isNotEmpty() && juce::File (path).existsAsFile();
+    }
+
+    juce::StringArray readPool()
+    {
+        juce::StringArray lines;
+        lines.addLines (readSetting (FilePoolPanel::settingKey));
+
+        for (int i = lines.size(); --i >= 0;)
+            if (lines[i].trim().isEmpty())
+                lines.remove (i);
+
+        return lines;
+    }
+}
+
+//==============================================================================
+FilePoolPanel::PoolList::PoolList (FilePoolPanel& owner)
+    : juce::ListBox ("files", &owner), panel (owner)
+{
+}
+
+juce::ScaledImage FilePoolPanel::PoolList::createSnapshotOfRows (const juce::SparseSet<int>&, int& x, int& y)
+{
+    const auto row = panel.firstExistingSelectedRow();
+    const auto name = row >= 0 ? juce::File (panel.paths[row]).getFileName() : juce::String();
+    const auto font = panel.look.getFont (VTMLookAndFeel::label, 11.5f);
+    const auto width = juce::jmin (260.0f, font.getStringWidthFloat (name) + 24.0f);
+
+    // JUCE keeps the pointer inside the drag image, so the image carries the gap to the pill itself.
+    constexpr float gapX = 10.0f, gapY = 6.0f, scale = 2.0f;
+    juce::Image image (juce::Image::ARGB, (int) std::ceil ((width + gapX) * scale), (int) ((26.0f + gapY) * scale), true);
+
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale).translated (gapX * scale, gapY * scale));
+
+        const juce::Rectangle<float> pill (0.0f, 0.0f, width, 26.0f);
+        g.setColour (Palette::card);
+        g.fillRoundedRectangle (pill, 6.0f);
+        g.setColour (Palette::parchment);
+        g.drawRoundedRectangle (pill.reduced (0.5f), 6.0f, 1.2f);
+        g.setColour (Palette::text);
+        g.setFont (font);
+        g.drawText (name, juce::Rectangle<float> (12.0f, 0.0f, width - 24.0f, 26.0f), juce::Justification::centredLeft, true);
+    }
+
+    const auto mouse = getMouseXYRelative();
+    x = mouse.x;
+    y = mouse.y;
+    return { image, scale };
+}
+
+//==============================================================================
+FilePoolPanel::FilePoolPanel (VTMLookAndFeel& lookToUse, juce::AudioFormatManager& formats)
+    : look (lookToUse), formatManager (formats), paths (readPool())
+{
+    list.setRowHeight (24);
+    list.setMultipleSelectionEnabled (true);
+    list.setColour (juce::ListBox::backgroundColourId, Palette::transparent);
+    list.setColour (juce::ListBox::outlineColourId, Palette::transparent);
+    addAndMakeVisible (list);
+
+    addButton.setTooltip ("Add audio files to the pool");
+    removeButton.setTooltip ("Remove the selected files from the pool (the files stay on disk)");
+    removeButton.setEnabled (false);
+    addButton.onClick = [this] { browseToAdd(); };
+    removeButton.onClick = [this] { removeSelectedFiles(); };
+    addAndMakeVisible (addButton);
+    addAndMakeVisible (removeButton);
+
+    list.updateContent();
+}
+
+FilePoolPanel::~FilePoolPanel() = default;
+
+//==============================================================================
+bool FilePoolPanel::isAcceptableFile (const juce::File& file) const
+{
+    return SlotAudio::isReadableAudioFile (formatManager, file);
+}
+
+void FilePoolPanel::addFiles (const juce::StringArray& pathsToAdd)
+{
+    auto added = false;
+
+    for (const auto& path : pathsToAdd)
+    {
+        if (path.trim().isEmpty() || paths.contains (path) || ! isAcceptableFile (juce::File (path)))
+            continue;
+
+        paths.add (path);
+        added = true;
+    }
+
+    if (! added)
+        return;
+
+    savePool();
+    listChanged();
+    list.scrollToEnsureRowIsOnscreen (paths.size() - 1);
+}
+
+void FilePoolPanel::removeSelectedFiles()
+{
+    const auto selected = list.getSelectedRows();
+
+    for (int i = selected.size(); --i >= 0;)
+        if (juce::isPositiveAndBelow (selected[i], paths.size()))
+            paths.remove (selected[i]);
+
+    list.deselectAllRows();
+    savePool();
+    listChanged();
+}
+
+void FilePoolPanel::chooseRow (int row)
+{
+    if (juce::isPositiveAndBelow (row, paths.size()) && isThere (paths[row]) && onFileChosen != nullptr)
+        onFileChosen (juce::File (paths[row]));
+}
+
+juce::Rectangle<int> FilePoolPanel::closeButtonBounds() const
+{
+    return { getWidth() - 34, 15, 22, 22 };
+}
+
+void FilePoolPanel::savePool()
+{
+    writeSetting (settingKey, paths.joinIntoString ("\n"));
+}
+
+void FilePoolPanel::listChanged()
+{
+    list.updateContent();
+    repaint();
+}
+
+int FilePoolPanel::firstExistingSelectedRow()
+{
+    for (int i = 0; i < list.getNumSelectedRows(); ++i)
+    {
+        const auto row = list.getSelectedRow (i);
+
+        if (juce::isPositiveAndBelow (row, paths.size()) && isThere (paths[row]))
+            return row;
+    }
+
+    return -1;
+}
+
+void FilePoolPanel::browseToAdd()
+{
+    chooser = std::make_unique<juce::FileChooser> ("Add audio files to the pool", getLastFolder ("audio"),
+                                                   SlotAudio::audioFilePatterns (formatManager));
+
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                            | juce::FileBrowserComponent::canSelectMultipleItems,
+                          [safeThis = SafePointer<FilePoolPanel> (this)] (const juce::FileChooser& fc)
+    {
+        const auto results = fc.getResults();
+
+        if (safeThis == nullptr || results.isEmpty())
+            return;
+
+        rememberLastFolder ("audio", results.getFirst());
+
+        juce::StringArray chosen;
+
+        for (const auto& file : results)
+            chosen.add (file.getFullPathName());
+
+        safeThis->addFiles (chosen);
+    });
+}
+
+//==============================================================================
+void FilePoolPanel::paint (juce::Graphics& g)
+{
+    const auto w = getWidth();
+    const auto bounds = getLocalBounds().toFloat();
+
+    juce::DropShadow (Palette::black.withAlpha ((juce::uint8) 0x73), 18, { -4, 6 }).drawForRectangle (g, getLocalBounds());
+
+    g.setColour (Palette::card);
+    g.fillRoundedRectangle (bounds, 10.0f);
+
+    if (dragHover)
+    {
+        g.setColour (Palette::parchment);
+        g.drawRoundedRectangle (bounds.reduced (0.5f), 10.0f, 2.0f);
+    }
+    else
+    {
+        g.setColour (Palette::brass.withAlpha ((juce::uint8) 0xb2));
+        g.drawRoundedRectangle (bounds.reduced (0.5f), 10.0f, 1.0f);
+    }
+
+    look.drawSectionHeader (g, { 12, 12, juce::jmax (0, w - 54), 28 },
+                            paths.isEmpty() ? juce::String ("FILES") : "FILES (" + juce::String (paths.size()) + ")");
+
+    juce::Path cross;
+    cross.startNewSubPath ((float) w - 28.0f, 21.0f);
+    cross.lineTo ((float) w - 18.0f, 31.0f);
+    cross.startNewSubPath ((float) w - 18.0f, 21.0f);
+    cross.lineTo ((float) w - 28.0f, 31.0f);
+    g.setColour (Palette::dimText);
+    g.strokePath (cross, juce::PathStrokeType (1.5f));
+
+    if (paths.isEmpty())
+    {
+        g.setFont (look.getFont (VTMLookAndFeel::body, 12.0f));
+        g.drawFittedText (juce::String::fromUTF8 ("Drop audio files here, or ADD\xe2\x80\xa6\nThen drag one onto a slot or the editor."),
+                          list.getBounds().reduced (8), juce::Justification::centred, 4, 1.0f);
+    }
+}
+
+void FilePoolPanel::resized()
+{
+    const auto content = getLocalBounds().reduced (12);
+    auto buttonRow = content.withTop (content.getBottom() - 30);
+    const auto half = (buttonRow.getWidth() - 8) / 2;
+
+    addButton.setBounds (buttonRow.withWidth (half).expanded (6));
+    removeButton.setBounds (buttonRow.withLeft (buttonRow.getRight() - half).expanded (6));
+
+    const auto listTop = content.getY() + 34;
+    list.setBounds (content.getX(), listTop, content.getWidth(), juce::jmax (0, buttonRow.getY() - 8 - listTop));
+}
+
+void FilePoolPanel::mouseUp (const juce::MouseEvent& e)
+{
+    if (closeButtonBounds().contains (e.getPosition()) && onClose != nullptr)
+        onClose();
+}
+
+//==============================================================================
+bool FilePoolPanel::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    for (const auto& path : files)
+        if (isAcceptableFile (juce::File (path)))
+            return true;
+
+    return false;
+}
+
+void FilePoolPanel::fileDragEnter (const juce::StringArray&, int, int)
+{
+    dragHover = true;
+    repaint();
+}
+
+void FilePoolPanel::fileDragExit (const juce::StringArray&)
+{
+    dragHover = false;
+    repaint();
+}
+
+void FilePoolPanel::filesDropped (const juce::StringArray& files, int, int)
+{
+    dragHover = false;
+
+    if (! files.isEmpty())
+    {
+        rememberLastFolder ("audio", juce::File (files[0]));
+        addFiles (files);
+    }
+
+    repaint();
+}
+
+//==============================================================================
+int FilePoolPanel::getNumRows()
+{
+    return paths.size();
+}
+
+void FilePoolPanel::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool rowIsSelected)
+{
+    if (! juce::isPositiveAndBelow (row, paths.size()))
+        return;
+
+    if (rowIsSelected)
+    {
+        g.setColour (Palette::parchment.withAlpha ((juce::uint8) 0x2e));
+        g.fillRoundedRectangle (0.0f, 1.0f, (float) width, (float) height - 2.0f, 4.0f);
+    }
+
+    const auto& path = paths[row];
+    g.setColour (! isThere (path) ? missingFileColour : rowIsSelected ? Palette::text : Palette::dimText);
+    g.setFont (look.getFont (VTMLookAndFeel::label, 11.5f));
+    g.drawText (juce::File (path).getFileName(), 8, 0, width - 16, height, juce::Justification::centredLeft, true);
+}
+
+void FilePoolPanel::selectedRowsChanged (int)
+{
+    removeButton.setEnabled (list.getNumSelectedRows() > 0);
+}
+
+void FilePoolPanel::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)
+{
+    chooseRow (row);
+}
+
+void FilePoolPanel::returnKeyPressed (int lastRowSelected)
+{
+    chooseRow (lastRowSelected);
+}
+
+void FilePoolPanel::deleteKeyPressed (int)
+{
+    removeSelectedFiles();
+}
+
+juce::var FilePoolPanel::getDragSourceDescription (const juce::SparseSet<int>&)
+{
+    const auto row = firstExistingSelectedRow();
+    return row >= 0 ? juce::var (dragPrefix + paths[row]) : juce::var();
+}
+
+juce::String FilePoolPanel::getTooltipForRow (int row)
+{
+    if (! juce::isPositiveAndBelow (row, paths.size()))
+        return {};
+
+    return paths[row] + (isThere (paths[row]) ? juce::String() : "\n(missing)");
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <vector>
+
+class VTMLookAndFeel;
+
+/*  The wavetable page's own drawing pieces: wells, waveforms, fader labels, the window handles
+    and the glyphs of the editor's round buttons. They keep no state.
+*/
+
+/** A dark rounded well; optionally with a quarter grid and a brass outline. */
+void drawWell (juce::Graphics&, juce::Rectangle<float> area, float corner, bool grid, bool outline);
+
+/** The samples between the fractions from and to, one point per pixel column, as one stroke
+    (with a parchment glow under it when asked). Values are scaled by gain and held to -1 ... 1.
+*/
+void drawWave (juce::Graphics&, juce::Rectangle<float> area, const std::vector<float>& samples,
+               float from, float to, juce::Colour colour, float thickness, bool glow, float inset, float gain);
+
+/** A fader's name above its value with two decimals, centred on centreX. */
+void drawFaderLabel (juce::Graphics&, const VTMLookAndFeel&, int centreX, const juce::String& name, double value, bool enabled);
+
+/** A window handle at x: a bar over the editor's height with a grip in its middle. */
+void drawHandle (juce::Graphics&, float x);
+
+/** The editor's glyphs, each in a 16 x 16 box in one colour. */
+void drawFindCycleGlyph (juce::Graphics&, juce::Rectangle<float> box, juce::Colour);
+void drawZeroCrossGlyph (juce::Graphics&, juce::Rectangle<float> box, juce::Colour);
+void drawLockGlyph (juce::Graphics&, juce::Rectangle<float> box, juce::Colour, bool locked);

@@ -1,0 +1,44 @@
+#include "wavetable/WavetablePage.h"
+
+namespace
+{
+    /** The narrowest view: 16 samples, or the whole of a shorter source. */
+    float smallestViewSpan (size_t sampleCount)
+    {
+        return sampleCount == 0 ? 1.0f : juce::jmin (16.0f / (float) sampleCount, 1.0f);
+    }
+}
+
+void WavetablePage::fitViewToWindow()
+{
+    const auto b = (size_t) selectedBank, w = (size_t) selectedWave;
+    const auto start = windowStarts[b][w], end = windowEnds[b][w];
+    const auto span = juce::jmin (1.0f, juce::jmax (end - start, smallestViewSpan (samples[b][w].size())));
+
+    viewStart = juce::jlimit (0.0f, juce::jmax (1.0f - span, 0.0f), (start + end) * 0.5f - span * 0.5f);
+    viewEnd = juce::jmin (viewStart + span, 1.0f);
+    updateDisplayGain();
+    repaint();
+}
+
+void WavetablePage::showWholeSource()
+{
+    viewStart = 0.0f;
+    viewEnd = 1.0f;
+    updateDisplayGain();
+    repaint();
+}
+
+void WavetablePage::updateDisplayGain()
+{
+    const auto& source = samples[(size_t) selectedBank][(size_t) selectedWave];
+    const auto n = (double) source.size();
+    const auto from = (size_t) juce::jlimit (0.0, n, std::floor (n * (double) viewStart));
+    const auto to = (size_t) juce::jmin (std::ceil (n * (double) viewEnd) + 1.0, n);
+    float peak = 0.0f;
+
+    for (auto i = from; i < to; ++i)
+        peak = juce::jmax (peak, std::abs (source[i]));
+
+    displayGain = peak > 1.0e-4f ? 1.0f / peak : 1.0f;
+}
