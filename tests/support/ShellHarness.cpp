@@ -23,6 +23,8 @@ SimulatedUnit& ShellHarness::addUnit (Model model, const juce::String& name, con
 
 void ShellHarness::rescan()
 {
+    // The real tick comes a second after the last one: answers already on their way are in by then.
+    settle();
     controller().scanPorts();
     controller().autoSelectUnit();
     controller().requestFirmwareVersion();
