@@ -238,6 +238,7 @@ StyleHarness::StyleHarness()
     setLookAndFeel (&lookAndFeel);
     gallery = std::make_unique<Gallery> (lookAndFeel);
     viewport.setViewedComponent (gallery.get(), false);
+    VTMLookAndFeel::setScrollBarColours (viewport);
     addAndMakeVisible (viewport);
     setSize (1180, 760);
 }

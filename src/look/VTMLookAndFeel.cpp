@@ -560,3 +560,13 @@ juce::Rectangle<float> VTMLookAndFeel::drawPillBox (juce::Graphics& g, juce::Rec
 
     return { r.getX() + inset, r.getY(), juce::jmax (0.0f, innerWidth - stripWidth - 8.0f), r.getHeight() };
 }
+
+void VTMLookAndFeel::setScrollBarColours (juce::Viewport& viewport)
+{
+    for (auto* bar : { &viewport.getVerticalScrollBar(), &viewport.getHorizontalScrollBar() })
+    {
+        bar->setColour (juce::ScrollBar::thumbColourId, Palette::brass);
+        bar->setColour (juce::ScrollBar::trackColourId, Palette::withPercent (Palette::nearBlack, 45));
+        bar->setColour (juce::ScrollBar::backgroundColourId, Palette::transparent);
+    }
+}

@@ -100,6 +100,9 @@ public:
     /** The rectangle that a hint box for text takes at the top-left of available. */
     juce::Rectangle<int> getHintBoxBounds (const juce::String& text, juce::Rectangle<int> available) const;
 
+    /** Brass thumbs on a faint dark track for both of a viewport's scroll bars. */
+    static void setScrollBarColours (juce::Viewport&);
+
     /** A dark pill with a chevron on the right; returns the area left for its text. */
     static juce::Rectangle<float> drawPillBox (juce::Graphics&, juce::Rectangle<float> area);
 

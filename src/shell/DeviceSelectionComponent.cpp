@@ -31,14 +31,7 @@ DeviceSelectionComponent::DeviceSelectionComponent (DeviceController& controller
     viewport.setViewedComponent (&tileArea, false);
     viewport.setScrollBarsShown (true, true, false, false);   // each only when the tiles overflow
     viewport.setScrollBarThickness (scrollBarThickness);
-
-    for (auto* bar : { &viewport.getVerticalScrollBar(), &viewport.getHorizontalScrollBar() })
-    {
-        bar->setColour (juce::ScrollBar::thumbColourId, Palette::brass);
-        bar->setColour (juce::ScrollBar::trackColourId, Palette::withPercent (Palette::nearBlack, 45));
-        bar->setColour (juce::ScrollBar::backgroundColourId, Palette::transparent);
-    }
-
+    VTMLookAndFeel::setScrollBarColours (viewport);
     addAndMakeVisible (viewport);
 
     for (auto& definition : definitions)

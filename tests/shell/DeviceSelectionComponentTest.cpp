@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include "shell/DeviceSelectionComponent.h"
 #include "support/ComponentTesting.h"
-#include "support/ControllerFixture.h"
+#include "support/ShellHarness.h"
 
 namespace
 {
@@ -18,19 +18,23 @@ namespace
         return false;
     }
 
-    struct HomeView : ControllerFixture
+    /** The home view inside the real shell, against simulated units. */
+    struct HomeView : ::testing::Test
     {
-        DeviceSelectionComponent home { *controller };
+        using Model = SimulatedUnit::Model;
 
-        ~HomeView() override
+        ShellHarness h;
+        DeviceSelectionComponent& home = h.shell->getHome();
+
+        SimulatedUnit& addUnit (Model model, const juce::String& name = {})
         {
-            pumpFor (5);
+            return h.addUnit (model, name);
         }
 
         /** Rescans the ports and lets the home view's folded refresh run. */
         void rescan()
         {
-            controller->scanPorts();
+            h.rescan();
             pumpFor (20);
         }
 
@@ -93,7 +97,7 @@ TEST_F (HomeView, TilesFollowTheUnitsFoundOnThePorts)
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        units.clear();
+        h.units.clear();
         rescan();
 
         c.plugIn (*this);
@@ -111,7 +115,7 @@ TEST_F (HomeView, TilesFollowTheUnitsFoundOnThePorts)
     }
 
     // Unplugging everything brings every tile back to its empty state.
-    units.clear();
+    h.units.clear();
     rescan();
     EXPECT_EQ (home.getCountLabel().getText(), "0 CONNECTED");
     EXPECT_EQ (tile ("veloria").getLampState(), LedIndicator::off);
@@ -234,20 +238,30 @@ TEST_F (HomeView, TilesAreLaidOutInCentredRows)
 
 TEST_F (HomeView, AClickOpensTheModelButADragDoesNot)
 {
-    std::vector<juce::String> chosen;
-    home.onDefinitionChosen = [&] (const DeviceDefinition& d) { chosen.push_back (d.id); };
-    TestWindow window (home, 1180, 760);
+    auto& shell = *h.shell;
+    auto& window = h.showInWindow();
+    ASSERT_EQ (home.getBounds(), juce::Rectangle<int> (0, 0, 1180, 760));
 
     // The tile area starts at (48, 96); the first tile 158 in. Clicks on the art and on the lamp both count.
     const juce::Point<int> origin (48 + 158, 96);
-    window.click (origin + juce::Point<int> (120, 80));
-    window.click (origin + juce::Point<int> (264 + 70, 222));
-    window.click (origin + juce::Point<int> (528 + 120, 180));
-    EXPECT_EQ (chosen, (std::vector<juce::String> { "ithrane", "veloria", "zandrel" }));
+    struct Case { juce::Point<int> at; juce::String model; };
+    const Case clicks[] = { { { 120, 80 }, "ithrane" }, { { 264 + 70, 222 }, "veloria" }, { { 528 + 120, 180 }, "zandrel" } };
 
-    chosen.clear();
+    for (auto& c : clicks)
+    {
+        window.click (origin + c.at);
+        pumpFor (20);
+        EXPECT_EQ (shell.getView(), 1) << c.model;
+        EXPECT_EQ (h.controller().getCurrentDefinitionId(), c.model);
+
+        window.click (shell.getBackButton().getBounds().getCentre());
+        pumpFor (20);
+        ASSERT_EQ (shell.getView(), 0) << c.model;
+    }
+
     window.drag (origin + juce::Point<int> (60, 60), origin + juce::Point<int> (180, 200));
     window.drag (origin + juce::Point<int> (60, 60), origin + juce::Point<int> (600, 200));
     window.click ({ 30, 30 });   // the header is no tile
-    EXPECT_TRUE (chosen.empty());
+    pumpFor (20);
+    EXPECT_EQ (shell.getView(), 0);
 }
