@@ -39,13 +39,17 @@ TEST_F (SettingsPageTransferTest, AReadThatEndsAfterTheModelChangedIsNotTaken)
     waitIdle();
     ASSERT_TRUE (page->hasDeviceData());
 
-    // The user leaves for an Ithrane while a read of the Veloria is on its way.
+    // The user leaves for an Ithrane while a read of the Veloria is on its way; its answer comes
+    // only after the page has seen the change.
+    units.front()->addFault ('w', Fault::dropped());
     page->readFromDevice();
     page->setModel ("ithrane");
     controller->leaveDefinition();
     addUnit (Model::ithrane).setSettings ({ 0, 10000, 3, 3, 74, false });
     controller->scanPorts();
     controller->setDefinition ("ithrane");   // the link is busy, so no unit is chosen yet
+    settle();
+    expire();
     waitIdle();
 
     EXPECT_FALSE (page->hasDeviceData());
