@@ -413,3 +413,28 @@ TEST_F (UserConfigPageTest, EachModelHasItsRowsWhereTheLayoutPutsThem)
         goBack();
     }
 }
+
+TEST_F (UserConfigPageTest, ValuesOutsideTheListsAreClampedOrLeftOut)
+{
+    // An answer with a mode or channel the lists do not hold is refused by the link and asked again.
+    auto& unit = open (Model::ithrane, { 1, 10000, 5, 3, 74, false });
+    unit.addFault ('w', Fault::malformed (Fault::Kind::outOfRange), 4);
+    click (page().getReadButton());
+    expectStatus (joined ("Read failed", joined ("No valid reply", "the unit's firmware may not match this tool; update it")), errorRed);
+    expectShown (1, 1.0, 5);
+
+    // Handed over anyway, the mode is clamped and a channel without an item leaves the selection.
+    struct Case { UserConfigParams params; int mode, channel; };
+    const Case cases[] = {
+        { { 2, 1.0, 16 },  1, 5 },
+        { { -3, 1.0, -1 }, 0, 5 },
+        { { 1, 1.0, 15 },  1, 15 },
+    };
+
+    for (auto& c : cases)
+    {
+        page().getChannelDropdown().setSelectedId (5);
+        page().applyParams (c.params);
+        expectShown (c.mode, 1.0, c.channel);
+    }
+}

@@ -149,3 +149,18 @@ TEST_F (ZandrelConfigPageTest, UpdateModeAndLayout)
     EXPECT_EQ (page().getLevelControl().getBounds(), R (210, 268, 320, 40));
     EXPECT_EQ (page().getWriteButton().getBounds(), R (258, 558, 202, 52));
 }
+
+TEST_F (ZandrelConfigPageTest, ControllersOutsideTheListNeverReachTheControls)
+{
+    auto& unit = open (Model::zandrel, holding (1, 4, 93));
+    unit.addFault ('w', Fault::malformed (Fault::Kind::outOfRange), 4);   // controller 38
+    click (page().getReadButton());
+    expectStatus (joined ("Read failed", joined ("No valid reply", "the unit's firmware may not match this tool; update it")), errorRed);
+    expectShown (true, false, 4, 93);
+
+    for (int number : { 0, 6, 38, 100, 120, -1 })
+    {
+        page().applyParams ({ true, false, 4, number });
+        expectShown (true, false, 4, 93);
+    }
+}
