@@ -147,7 +147,7 @@ WavetablePage::~WavetablePage()
     if (unitPreviewActive)
         deviceController.stopPreview();
 
-    previewSource.playing = false;
+    previewSource.setPlaying (false);
     player.setSource (nullptr);
     deviceManager.removeAudioCallback (&player);
 
@@ -273,7 +273,7 @@ juce::String WavetablePage::getTooltip()
 //==============================================================================
 void WavetablePage::stopPreview()
 {
-    previewSource.playing = false;
+    previewSource.setPlaying (false);
 
     if (unitPreviewActive)
     {
