@@ -139,7 +139,14 @@ void VTMLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int 
     const juce::Rectangle<float> area (0.0f, 0.0f, (float) width, (float) height);
 
     g.setColour (Palette::card);
-    g.fillRoundedRectangle (area, 12.0f);
+
+    // Without a compositor the menu's window is opaque, and whatever the rounded corners leave
+    // unpainted shows as white; square corners in the card colour look right there.
+    if (juce::Desktop::canUseSemiTransparentWindows())
+        g.fillRoundedRectangle (area, 12.0f);
+    else
+        g.fillAll();
+
     g.setColour (Palette::withPercent (Palette::parchment, 30));
     drawInsetOutline (g, area, 12.0f, 1.0f);
 }

@@ -161,7 +161,10 @@ TEST (VTMLookAndFeel, PopupMenuDrawing)
     auto background = draw ([&] (juce::Graphics& g) { look.drawPopupMenuBackground (g, 200, 30); });
     EXPECT_TRUE (pixelIs (background, 100, 15, Palette::card));
     EXPECT_TRUE (pixelIs (background, 100, 0, blendedOver (Palette::card, Palette::withPercent (Palette::parchment, 30))));
-    EXPECT_TRUE (pixelIs (background, 0, 0, Palette::transparent));
+    // The corners are cut only where the menu's window can be see-through; elsewhere they
+    // would show as white, so they are filled.
+    EXPECT_TRUE (pixelIs (background, 0, 0, juce::Desktop::canUseSemiTransparentWindows() ? Palette::transparent
+                                                                                         : Palette::card));
 
     // A ticked, highlighted item: its highlight, and the mark 4 px right of its strip's centre.
     const juce::Rectangle<int> area (0, 0, 200, 30);
