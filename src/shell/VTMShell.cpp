@@ -339,16 +339,38 @@ juce::Image VTMShell::makeNoiseTile()
 
 void VTMShell::rebuildOverlay (int width, int height)
 {
-    overlay = juce::Image (juce::Image::ARGB, width, height, true);
-    juce::Graphics g (overlay);
+    // The noise at 3 % under a vignette from clear at the centre to 30 % black at the corners,
+    // composed pixel by pixel: the renderer's general tiled fill cost more than the rest of the
+    // window's first paint.
+    const auto tile = makeNoiseTile();
+    const juce::Image::BitmapData noise (tile, juce::Image::BitmapData::readOnly);
 
-    g.setTiledImageFill (makeNoiseTile(), 0, 0, 0.03f);
-    g.fillAll();
+    overlay = juce::Image (juce::Image::ARGB, width, height, false);
+    juce::Image::BitmapData pixels (overlay, juce::Image::BitmapData::writeOnly);
 
-    const auto centre = juce::Point<float> ((float) width, (float) height) / 2.0f;
-    g.setGradientFill (juce::ColourGradient (juce::Colours::transparentBlack, centre,
-                                             Palette::withPercent (Palette::black, 30), {}, true));
-    g.fillAll();
+    constexpr float noiseAlpha = 0.03f;
+    const auto cornerAlpha = (float) Palette::withPercent (Palette::black, 30).getAlpha() / 255.0f;
+    const auto cx = (float) width / 2.0f, cy = (float) height / 2.0f;
+    const auto radius = std::hypot (cx, cy);
+
+    for (int y = 0; y < height; ++y)
+    {
+        const auto dy = (float) y - cy;
+        auto* noiseRow = noise.getLinePointer (y % tile.getHeight());
+
+        for (int x = 0; x < width; ++x)
+        {
+            const auto dx = (float) x - cx;
+            const auto t = juce::jmin (1.0f, std::sqrt (dx * dx + dy * dy) / radius);
+            const auto shade = cornerAlpha * t;
+            const auto grey = (float) noiseRow[(x % tile.getWidth()) * noise.pixelStride] * noiseAlpha * (1.0f - shade);
+            const auto alpha = noiseAlpha + shade * (1.0f - noiseAlpha);
+
+            const auto g = (juce::uint8) juce::roundToInt (grey);
+            reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y))
+                ->setARGB ((juce::uint8) juce::roundToInt (alpha * 255.0f), g, g, g);
+        }
+    }
 }
 
 void VTMShell::paint (juce::Graphics& g)

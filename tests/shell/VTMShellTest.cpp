@@ -296,9 +296,22 @@ TEST (VTMShell, OverlayIsTheSeededNoiseUnderAVignetteBuiltOncePerSize)
     a.shell->setSize (1180, 760);
     EXPECT_EQ (a.shell->getOverlay(), overlay);   // the same pixels object, not rebuilt
 
-    // The corners darken by about 30 % (0x4c, and the 3 % noise under it), the middle hardly at all.
-    EXPECT_NEAR (overlay.getPixelAt (0, 0).getAlpha(), 255 * (1.0 - 0.97 * (1.0 - 0x4c / 255.0)), 2);
-    EXPECT_LT (overlay.getPixelAt (590, 380).getAlpha(), 0x0a);
+    // The same picture as the renderer draws it: the tile at 3 %, then the vignette to 30 % black.
+    juce::Image reference (juce::Image::ARGB, 1180, 760, true);
+    {
+        juce::Graphics g (reference);
+        g.setTiledImageFill (tile, 0, 0, 0.03f);
+        g.fillAll();
+        g.setGradientFill (juce::ColourGradient (juce::Colours::transparentBlack, 590.0f, 380.0f,
+                                                 juce::Colour (0x4c000000), 0.0f, 0.0f, true));
+        g.fillAll();
+    }
+
+    for (int y = 0; y < 760; y += 3)
+        for (int x = 0; x < 1180; x += 3)
+            ASSERT_TRUE (pixelIs (overlay, x, y, reference.getPixelAt (x, y), 2));
+
+    EXPECT_NEAR (overlay.getPixelAt (0, 0).getAlpha(), 0x51, 1);   // 0x4c over the 3 % noise
 
     a.shell->setSize (600, 400);
     EXPECT_EQ (a.shell->getOverlay().getBounds(), juce::Rectangle<int> (0, 0, 600, 400));
