@@ -50,8 +50,24 @@ void SysExAckReceiver::deleteLater (std::unique_ptr<SysExAckReceiver>& receiver)
         return;
 
     receiver->stop();
+
+    // Deleted at once, the receiver would free the callback that is running and the delivery that
+    // called it. A posted deletion is no help there: once the message loop has been told to stop,
+    // the post is refused and its lambda, with the receiver, is destroyed at once.
+    if (receiver->callbacksRunning > 0)
+    {
+        receiver.release()->deleteAfterCallback = true;
+        return;
+    }
+
     std::shared_ptr<SysExAckReceiver> detached (receiver.release());
     juce::MessageManager::callAsync ([detached] {});
+}
+
+void SysExAckReceiver::leaveCallback()
+{
+    if (--callbacksRunning == 0 && deleteAfterCallback)
+        delete this;
 }
 
 bool SysExAckReceiver::deactivate()
@@ -76,7 +92,11 @@ void SysExAckReceiver::timerCallback()
     if (deactivate())
     {
         if (onTimeout)
+        {
+            ++callbacksRunning;
             onTimeout();
+            leaveCallback();
+        }
     }
     else
     {
@@ -136,6 +156,8 @@ void SysExAckReceiver::deliver (std::array<std::uint8_t, 2> id, std::uint8_t sta
     if (! active.load() || run != runNumber.load())
         return;
 
+    ++callbacksRunning;
+
     if (onPayload)
         onPayload (body);
     else if (onAck)
@@ -143,4 +165,6 @@ void SysExAckReceiver::deliver (std::array<std::uint8_t, 2> id, std::uint8_t sta
 
     if (filter.maxAcks > 0 && index + 1 >= filter.maxAcks)
         stop();
+
+    leaveCallback();
 }

@@ -44,7 +44,8 @@ public:
     void stop();
 
     /** Stops the receiver and deletes it later, on the message thread, leaving the pointer empty:
-        for owners that may be inside one of its callbacks now.
+        for owners that may be inside one of its callbacks now. Called from inside one, the receiver
+        goes when that callback has returned, even when the message loop takes no more messages.
     */
     static void deleteLater (std::unique_ptr<SysExAckReceiver>& receiver);
 
@@ -69,6 +70,12 @@ private:
     bool deactivate();    // true when it was listening
     void deliver (std::array<std::uint8_t, 2> id, std::uint8_t status, int index, std::uint32_t run,
                   const std::vector<std::uint8_t>& body);
+    void leaveCallback();
+
+    // Message thread only: how many of this receiver's callbacks are running, and whether it was
+    // handed to deleteLater inside one of them.
+    int callbacksRunning = 0;
+    bool deleteAfterCallback = false;
 
     MidiBackend& backend;
     const Filter filter;

@@ -384,3 +384,28 @@ TEST (RequestEngineRealTime, AnUnansweredRequestIsResentAfterItsDeadline)
     EXPECT_EQ (unit.countReceived ('w'), 2);
     EXPECT_GE (elapsed, 300u);
 }
+
+namespace
+{
+    /** Lets a settings read's answer be posted, tells the message loop to stop, and runs what is
+        left of it, as at quit; the exit code says whether the read was reported once, as a success. */
+    [[noreturn]] void readSettingsAsTheLoopStops (ControllerFixture& test)
+    {
+        static Outcome outcome;
+        test.connect (ControllerFixture::Model::veloria);
+        test.controller->readVeloriaSettings (record (outcome));
+        test.backend.waitUntilDelivered();
+        juce::MessageManager::getInstance()->stopDispatchLoop();
+        pumpFor (50);
+
+        std::_Exit (outcome.calls == 1 && outcome.result == ControllerFixture::Result::success ? 0 : 1);
+    }
+}
+
+TEST_F (RequestEngineTest, AnswerThatEndsAJobAfterTheLoopWasToldToStop)
+{
+    // The job's end closes the ports from inside the answer's delivery, when no message can be
+    // posted any more. Telling the loop to stop lasts for the whole process, so this runs in a child.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (readSettingsAsTheLoopStops (*this), ::testing::ExitedWithCode (0), "");
+}

@@ -236,3 +236,47 @@ TEST_F (ReceiverTest, DeletedLaterFromItsOwnCallbackItTakesNothingMore)
     EXPECT_EQ (receiver, nullptr);
     EXPECT_EQ (backend.getOpenInputCount ("in"), 0);
 }
+
+namespace
+{
+    /** Deletes the receiver later from inside its callback once the message loop has been told to
+        stop; the exit code says what happened (0: it lived until the callback had returned). */
+    [[noreturn]] void deleteLaterWhileTheLoopStops (VirtualMidiBackend& backend)
+    {
+        // Static, because a receiver deleted too early takes its callback's captures with it.
+        static std::unique_ptr<SysExAckReceiver> receiver;
+        static std::weak_ptr<int> receiverAlive;
+        static bool called = false, deletedInside = false;
+
+        SysExAckReceiver::Filter all;
+        all.anyCommand = true;
+        receiver = std::make_unique<SysExAckReceiver> (backend, all);
+
+        auto token = std::make_shared<int>();
+        receiverAlive = token;
+        receiver->onTimeout = [token = std::move (token)] {};   // lives exactly as long as the receiver
+        receiver->onPayload = [] (const std::vector<std::uint8_t>&)
+        {
+            called = true;
+            SysExAckReceiver::deleteLater (receiver);
+            deletedInside = receiverAlive.expired();
+        };
+
+        if (! receiver->start ("in"))
+            std::_Exit (2);
+
+        backend.sendFromDevice ("in", answer ('z', 0));
+        backend.waitUntilDelivered();     // the answer is posted
+        juce::MessageManager::getInstance()->stopDispatchLoop();
+        pumpFor (50);
+
+        std::_Exit (! called ? 3 : deletedInside ? 4 : ! receiverAlive.expired() ? 5 : 0);
+    }
+}
+
+TEST_F (ReceiverTest, DeletedLaterFromItsCallbackAfterTheLoopWasToldToStopItOutlivesTheCallback)
+{
+    // Telling the message loop to stop lasts for the whole process, so this runs in a child.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (deleteLaterWhileTheLoopStops (backend), ::testing::ExitedWithCode (0), "");
+}
