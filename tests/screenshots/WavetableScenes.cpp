@@ -1,0 +1,124 @@
+// The WAVETABLE page: the factory set, a recording imported into the selected slot, the file pool
+// open, and the import options.
+
+#include "screenshots/Screenshots.h"
+#include "look/SettingsFile.h"
+#include "wavetable/FilePoolPanel.h"
+#include "wavetable/WavetablePage.h"
+
+#include <cmath>
+
+namespace
+{
+    /** A shell on the WAVETABLE page of a connected Veloria, with a folder for audio files. */
+    struct WavetableScene
+    {
+        WavetableScene()
+        {
+            folder.createDirectory();
+        }
+
+        /** Builds the shell; what the page reads when it is built (the pool) is ready by then. */
+        TestWindow& open()
+        {
+            h = std::make_unique<ShellHarness>();
+            h->connect (SimulatedUnit::Model::veloria);
+            h->shell->showPage (VTMShell::PageKind::wavetable);
+            return h->showInWindow();
+        }
+
+        ~WavetableScene()
+        {
+            writeSetting (FilePoolPanel::settingKey, savedPool);
+            folder.deleteRecursively();
+        }
+
+        WavetablePage& page()   { return h->shell->getWavetablePage(); }
+
+        /** A real instrument note when one is installed, else a made-up reed-like tone. */
+        juce::File recording()
+        {
+            const juce::File cello ("/usr/share/lmms/samples/instruments/cello01.ogg");
+
+            if (cello.existsAsFile())
+                return cello;
+
+            return writeTone ("reed-a2.wav", 110.0);
+        }
+
+        juce::File writeTone (const juce::String& name, double frequency)
+        {
+            auto file = folder.getChildFile (name);
+            const int count = 96000;
+            juce::AudioBuffer<float> buffer (1, count);
+
+            for (int i = 0; i < count; ++i)
+            {
+                const auto phase = juce::MathConstants<double>::twoPi * frequency * i / 48000.0;
+                const auto swell = std::min (1.0, i / 4800.0);
+                buffer.setSample (0, i, (float) (swell * (0.5 * std::sin (phase) + 0.3 * std::sin (2.0 * phase + 0.4)
+                                                          + 0.15 * std::sin (3.0 * phase + 1.1) + 0.08 * std::sin (5.0 * phase))));
+            }
+
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), 48000.0, 1, 16, {}, 0));
+
+            if (writer != nullptr)
+                writer->writeFromAudioSampleBuffer (buffer, 0, count);
+
+            return file;
+        }
+
+        juce::String savedPool = readSetting (FilePoolPanel::settingKey);
+        juce::File folder = juce::File::createTempFile ("-wavetable-scenes");
+        std::unique_ptr<ShellHarness> h;
+    };
+}
+
+static const RegisterScreenshot factorySet ("wavetable-factory-set", []
+{
+    WavetableScene s;
+    return snapshotWindow (s.open());
+});
+
+static const RegisterScreenshot importedRecording ("wavetable-imported-recording", []
+{
+    WavetableScene s;
+    auto& window = s.open();
+    s.page().importAudio (s.recording());
+    return snapshotWindow (window);
+});
+
+static const RegisterScreenshot poolOpen ("wavetable-file-pool", []
+{
+    WavetableScene s;
+    auto missing = s.writeTone ("deleted-since.wav", 220.0);
+    writeSetting (FilePoolPanel::settingKey,
+                  juce::StringArray (s.writeTone ("bowed-low.wav", 98.0).getFullPathName(),
+                                     s.writeTone ("reed-a2.wav", 110.0).getFullPathName(),
+                                     missing.getFullPathName(),
+                                     s.writeTone ("a-rather-long-name-for-a-field-recording-of-a-harmonium.wav", 146.8).getFullPathName())
+                      .joinIntoString ("\n"));
+    missing.deleteFile();
+
+    auto& window = s.open();
+
+    for (auto* child : s.page().getChildren())
+    {
+        if (auto* pool = dynamic_cast<FilePoolPanel*> (child))
+        {
+            pool->setVisible (true);
+            pool->getList().selectRow (1);
+        }
+    }
+
+    return snapshotWindow (window);
+});
+
+static const RegisterScreenshot importOptions ("wavetable-import-options", []
+{
+    WavetableScene s;
+    auto& window = s.open();
+    s.page().requestImport (s.writeTone ("reed-a2.wav", 110.0));
+    return snapshotWindow (window);
+});

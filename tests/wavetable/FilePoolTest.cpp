@@ -1,0 +1,208 @@
+#include "support/ComponentTesting.h"
+#include "support/ControllerFixture.h"
+#include "look/SettingsFile.h"
+#include "wavetable/ImportFixtures.h"
+#include "wavetable/WavetablePageProbe.h"
+
+struct FilePoolTest : public ::testing::Test
+{
+    FilePoolTest()
+    {
+        formats.registerBasicFormats();
+        writeSetting (FilePoolPanel::settingKey, {});
+    }
+
+    ~FilePoolTest() override
+    {
+        writeSetting (FilePoolPanel::settingKey, {});
+    }
+
+    std::unique_ptr<FilePoolPanel> makePanel()
+    {
+        auto panel = std::make_unique<FilePoolPanel> (look, formats);
+        panel->setBounds (0, 0, 250, 308);
+        return panel;
+    }
+
+    juce::File wav (const juce::String& name)
+    {
+        return files.writeMono (name, ImportFixtures::tone (220.0, 48000.0, 480), 48000.0);
+    }
+
+    VTMLookAndFeel look;
+    juce::AudioFormatManager formats;
+    ImportFixtures files;
+};
+
+TEST_F (FilePoolTest, TheListLivesInTheSettingsFileAcrossARestart)
+{
+    const auto a = wav ("a.wav"), b = wav ("b.flac");
+
+    {
+        auto panel = makePanel();
+        panel->addFiles ({ a.getFullPathName(), b.getFullPathName() });
+    }
+
+    EXPECT_EQ (readSetting (FilePoolPanel::settingKey), a.getFullPathName() + "\n" + b.getFullPathName());
+    EXPECT_EQ (makePanel()->getPaths(), juce::StringArray (a.getFullPathName(), b.getFullPathName()));
+
+    // Blank lines and any line ending; files are not checked when the list is read.
+    writeSetting (FilePoolPanel::settingKey, "/gone/one.wav\r\n\r\n   \n/gone/two.wav\r/gone/three.wav\n");
+    EXPECT_EQ (makePanel()->getPaths(), juce::StringArray ({ "/gone/one.wav", "/gone/two.wav", "/gone/three.wav" }));
+}
+
+TEST_F (FilePoolTest, AddsOnlyNewReadableAudioFiles)
+{
+    auto panel = makePanel();
+    const auto sound = wav ("take.wav");
+    const auto text = files.folder.getChildFile ("notes.txt");
+    text.replaceWithText ("words");
+    const auto noExtension = files.folder.getChildFile ("noextension");
+    sound.copyFileTo (noExtension);
+    auto subfolder = files.folder.getChildFile ("sub");
+    subfolder.createDirectory();
+
+    ASSERT_TRUE (panel->isInterestedInFileDrag ({ subfolder.getFullPathName(), sound.getFullPathName() }));
+    EXPECT_FALSE (panel->isInterestedInFileDrag ({ subfolder.getFullPathName(), text.getFullPathName() }));
+
+    panel->filesDropped ({ subfolder.getFullPathName(), text.getFullPathName(), noExtension.getFullPathName(),
+                           sound.getFullPathName(), sound.getFullPathName(), "", "   " }, 10, 10);
+    EXPECT_EQ (panel->getPaths(), juce::StringArray ({ sound.getFullPathName() }));
+    EXPECT_EQ (getLastFolder ("audio"), subfolder);
+
+    // A path that is listed already changes nothing, not even the stored list.
+    writeSetting (FilePoolPanel::settingKey, "kept as it was");
+    panel->addFiles ({ sound.getFullPathName() });
+    EXPECT_EQ (readSetting (FilePoolPanel::settingKey), "kept as it was");
+    EXPECT_EQ (panel->getPaths().size(), 1);
+}
+
+TEST_F (FilePoolTest, RemovesTheSelectedRowsAndLeavesTheFiles)
+{
+    auto panel = makePanel();
+    juce::StringArray paths;
+
+    for (int i = 0; i < 5; ++i)
+        paths.add (wav ("f" + juce::String (i) + ".wav").getFullPathName());
+
+    panel->addFiles (paths);
+    EXPECT_FALSE (panel->getRemoveButton().isEnabled());
+
+    panel->getList().selectRow (1);
+    panel->getList().selectRow (3, false, false);
+    EXPECT_TRUE (panel->getRemoveButton().isEnabled());
+    EXPECT_TRUE (panel->getList().keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)));
+
+    EXPECT_EQ (panel->getPaths(), juce::StringArray (paths[0], paths[2], paths[4]));
+    EXPECT_EQ (readSetting (FilePoolPanel::settingKey), juce::StringArray (paths[0], paths[2], paths[4]).joinIntoString ("\n"));
+    EXPECT_FALSE (panel->getRemoveButton().isEnabled());
+    EXPECT_TRUE (juce::File (paths[1]).existsAsFile());
+}
+
+TEST_F (FilePoolTest, AMissingFileStaysListedButCannotBeChosenOrDragged)
+{
+    auto panel = makePanel();
+    const auto there = wav ("there.wav"), gone = wav ("gone.wav");
+    panel->addFiles ({ gone.getFullPathName(), there.getFullPathName() });
+    gone.deleteFile();
+
+    std::vector<juce::File> chosen;
+    panel->onFileChosen = [&] (const juce::File& f) { chosen.push_back (f); };
+
+    EXPECT_EQ (panel->getTooltipForRow (0), gone.getFullPathName() + "\n(missing)");
+    EXPECT_EQ (panel->getTooltipForRow (1), there.getFullPathName());
+
+    panel->chooseRow (0);
+    panel->chooseRow (7);
+    EXPECT_TRUE (chosen.empty());
+
+    panel->getList().selectRow (0);
+    EXPECT_TRUE (panel->getDragSourceDescription (panel->getList().getSelectedRows()).isVoid());
+
+    // With both selected, the drag names the first one that is there.
+    panel->getList().selectRow (1, false, false);
+    EXPECT_EQ (panel->getDragSourceDescription (panel->getList().getSelectedRows()).toString(),
+               "vtm-pool:" + there.getFullPathName());
+
+    panel->returnKeyPressed (1);
+    ASSERT_EQ (chosen.size(), 1u);
+    EXPECT_EQ (chosen[0], there);
+
+    // The missing row is drawn dim, the other in the unselected colour.
+    juce::Image row (juce::Image::ARGB, 200, 24, true);
+    {
+        juce::Graphics g (row);
+        panel->paintListBoxItem (0, g, 200, 24, false);
+    }
+    bool dimText = false;
+
+    for (int x = 8; x < 60 && ! dimText; ++x)
+        for (int y = 4; y < 20 && ! dimText; ++y)
+            dimText = pixelIs (row, x, y, juce::Colour (0xff8e957f), 8);
+
+    EXPECT_TRUE (dimText);
+}
+
+TEST_F (FilePoolTest, TheHintShowsOnlyWhileTheListIsEmpty)
+{
+    auto panel = makePanel();
+    // Below the first row, where only the hint can be.
+    const auto listArea = panel->getList().getBounds().reduced (8).withTrimmedTop (40);
+
+    auto hasDimText = [&]
+    {
+        const auto image = renderComponent (*panel);
+
+        for (int y = listArea.getY(); y < listArea.getBottom(); ++y)
+            for (int x = listArea.getX(); x < listArea.getRight(); ++x)
+                if (pixelIs (image, x, y, Palette::dimText, 10))
+                    return true;
+
+        return false;
+    };
+
+    EXPECT_TRUE (hasDimText());
+    panel->addFiles ({ wav ("one.wav").getFullPathName() });
+    EXPECT_FALSE (hasDimText());
+}
+
+//==============================================================================
+struct FilePoolOnThePage : public ControllerFixture
+{
+    ImportFixtures files;
+    std::unique_ptr<WavetablePage> page = std::make_unique<WavetablePage> (*controller);
+    WavetablePageProbe probe { *page };
+
+    ~FilePoolOnThePage() override
+    {
+        writeSetting (FilePoolPanel::settingKey, {});
+    }
+};
+
+TEST_F (FilePoolOnThePage, FilesButtonClosingCornerAndChoosingARow)
+{
+    page->setBounds (0, 0, 1180, 648);
+    auto& pool = probe.filePool();
+    EXPECT_FALSE (pool.isVisible());
+    EXPECT_EQ (pool.getBounds(), juce::Rectangle<int> (915, 146, 250, 308));
+
+    probe.filesButton().triggerClick();
+    pumpFor (20);
+    EXPECT_TRUE (pool.isVisible());
+
+    TestWindow window (*page, 1180, 648);
+    window.click (pool.getBounds().getTopLeft() + pool.closeButtonBounds().getCentre());
+    EXPECT_FALSE (pool.isVisible());
+
+    // A chosen row goes into the selected slot (asking first, as the page does by default).
+    const auto file = files.writeMono ("pool.wav", ImportFixtures::tone (440.0, 48000.0, 4800), 48000.0);
+    pool.addFiles ({ file.getFullPathName() });
+    pool.chooseRow (0);
+    ASSERT_NE (probe.importDialog(), nullptr);
+    probe.importDialog()->dismiss (VTMDialog::confirm);
+    pumpFor (20);
+
+    EXPECT_EQ (probe.source (1, 1), file.getFullPathName());
+    EXPECT_EQ (probe.samples (1, 1).size(), 4800u);
+    EXPECT_EQ (getLastFolder ("audio"), files.folder);
+}
