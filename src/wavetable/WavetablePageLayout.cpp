@@ -417,29 +417,29 @@ void WavetablePage::paintOverview (juce::Graphics& g)
 
     if (! source.empty())
     {
+        // One pass over the source gives every column's extremes, and the peak from them.
         const auto n = (juce::int64) source.size();
+        std::array<std::pair<float, float>, overviewContentWidth> columns;
         float peak = 1.0e-4f;
-
-        for (auto s : source)
-            peak = juce::jmax (peak, std::abs (s));
-
-        const auto scale = 17.0f / peak;
-        g.setColour (Palette::text.withAlpha (0.55f));
 
         for (juce::int64 i = 0; i < overviewContentWidth; ++i)
         {
             // In 64 bits: the longest sources times the column index overflow an int.
             const auto from = n * i / overviewContentWidth;
-            const auto to = juce::jmax (from + 1, n * (i + 1) / overviewContentWidth);
-            auto highest = source[(size_t) from], lowest = highest;
+            const auto to = juce::jmin (n, juce::jmax (from + 1, n * (i + 1) / overviewContentWidth));
+            const auto range = juce::FloatVectorOperations::findMinAndMax (source.data() + juce::jmin (from, n - 1),
+                                                                           (int) juce::jmax ((juce::int64) 1, to - from));
+            columns[(size_t) i] = { range.getStart(), range.getEnd() };
+            peak = juce::jmax (peak, std::abs (range.getStart()), std::abs (range.getEnd()));
+        }
 
-            for (auto k = from + 1; k < juce::jmin (to, n); ++k)
-            {
-                highest = juce::jmax (highest, source[(size_t) k]);
-                lowest = juce::jmin (lowest, source[(size_t) k]);
-            }
+        const auto scale = 17.0f / peak;
+        g.setColour (Palette::text.withAlpha (0.55f));
 
-            g.fillRect (juce::Rectangle<float> ((float) (overviewContentX + i), 420.0f - highest * scale,
+        for (size_t i = 0; i < columns.size(); ++i)
+        {
+            const auto [lowest, highest] = columns[i];
+            g.fillRect (juce::Rectangle<float> ((float) overviewContentX + (float) i, 420.0f - highest * scale,
                                                 1.0f, juce::jmax ((highest - lowest) * scale, 1.0f)));
         }
     }
