@@ -1,0 +1,46 @@
+#include "support/ShellHarness.h"
+#include "wavetable/ImportFixtures.h"
+#include "wavetable/WavetableLayout.h"
+#include "wavetable/WavetablePageProbe.h"
+
+// The page as the program holds it: inside the real shell, against a simulated Veloria.
+
+TEST (WavetablePageInTheShell, FollowsTheUnitThroughTheShellAndImportsThroughItsButtons)
+{
+    ShellHarness h;
+    auto& unit = h.connect (SimulatedUnit::Model::veloria);
+    auto& page = h.shell->getWavetablePage();
+    WavetablePageProbe probe { page };
+    auto& window = h.showInWindow();
+
+    ASSERT_TRUE (page.isVisible());
+    EXPECT_EQ (page.getBounds(), juce::Rectangle<int> (0, 112, 1180, 648));
+    EXPECT_TRUE (probe.uploadAllButton().isEnabled());
+    EXPECT_TRUE (probe.previewTarget().isEnabled());
+
+    // The gear opens the options over the whole window; OK there with DON'T ASK AGAIN.
+    window.click (page.getBoundsInParent().getTopLeft() + probe.importOptionsButton().getBounds().getCentre());
+    auto* dialog = probe.importDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getParentComponent(), h.shell.get());
+    dialog->dontAskAgain = true;
+    window.click (dialog->getConfirmButton().getBounds().getCentre());
+    pumpFor (20);
+    EXPECT_EQ (probe.importDialog(), nullptr);
+    EXPECT_FALSE (probe.askOnImport());
+
+    // Asked no more, an import goes straight into the selected slot.
+    ImportFixtures files;
+    page.requestImport (files.writeMono ("a3.wav", ImportFixtures::tone (220.0, 48000.0, 24000), 48000.0));
+    EXPECT_TRUE (probe.source (1, 1).endsWith ("a3.wav"));
+    EXPECT_TRUE (probe.touched (1, 1));
+
+    // Update mode: the transfer buttons and the PC/VELORIA choice wait for the firmware.
+    unit.enterUpdateModeNow();
+    h.rescan();
+    ASSERT_TRUE (h.state().isInUpdateMode());
+    EXPECT_FALSE (probe.uploadAllButton().isEnabled());
+    EXPECT_TRUE (probe.uploadAllButton().getTooltip().endsWith (" The unit is in update mode: flash its firmware first."));
+    EXPECT_FALSE (probe.previewTarget().isEnabled());
+    EXPECT_TRUE (probe.touched (1, 1)) << "the slots stay as they were";
+}
