@@ -80,6 +80,9 @@ public:
     /** Flash erase on the normal port. busy: the link was in use, nothing was sent. */
     enum class EraseResult { erased = 0, timedOut, notConnected, outputFailed, inputFailed, busy };
 
+    /** How long a unit may take to acknowledge an erase, in update mode or on its normal port. */
+    static constexpr juce::uint32 eraseWaitMs = 15000;
+
     using UserConfigDone    = std::function<void (WavetableResult, UserConfigParams, bool calibrating)>;
     using ZandrelConfigDone = std::function<void (WavetableResult, ZandrelConfigParams)>;
     using TablesRead        = std::map<int, std::vector<std::uint8_t>>;

@@ -7,7 +7,6 @@
 namespace
 {
     constexpr juce::uint32 updateModeWaitMs = 12000;
-    constexpr juce::uint32 eraseWaitMs      = 15000;
     constexpr juce::uint32 blockWaitMs      = 3000;
     constexpr juce::uint32 verifyWaitMs     = 8000;
     constexpr juce::uint32 reconnectWaitMs  = 12000;
