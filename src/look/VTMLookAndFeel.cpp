@@ -474,6 +474,7 @@ void VTMLookAndFeel::drawToggle (juce::Graphics& g, juce::Rectangle<float> r, co
                                  bool on, bool enabled, float fontHeight, bool highlighted) const
 {
     const auto corner = r.getHeight() * 0.5f;
+    const juce::Graphics::ScopedSaveState callersState (g);
 
     if (! enabled)
         g.beginTransparencyLayer (0.4f);

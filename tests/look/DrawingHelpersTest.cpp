@@ -145,6 +145,28 @@ TEST (DrawingHelpers, ToggleStatesAndDisabledOpacity)
             ASSERT_EQ (disabledHot.getPixelAt (x, y), disabledOn.getPixelAt (x, y)) << x << ", " << y;
 }
 
+TEST (DrawingHelpers, ToggleLeavesTheCallersColourAndFont)
+{
+    VTMLookAndFeel look;
+    const juce::Font font (21.0f, juce::Font::italic);
+
+    for (auto enabled : { true, false })
+    {
+        juce::Font fontAfter;
+        auto image = drawInto (200, 40, [&] (juce::Graphics& g)
+        {
+            g.setColour (Palette::red);
+            g.setFont (font);
+            look.drawToggle (g, { 0, 0, 160, 28 }, "LOOP", true, enabled, 13.0f, false);
+            fontAfter = g.getCurrentFont();
+            g.fillRect (170, 0, 30, 40);
+        });
+
+        EXPECT_TRUE (pixelIs (image, 185, 20, Palette::red)) << "enabled " << enabled;
+        EXPECT_EQ (fontAfter, font) << "enabled " << enabled;
+    }
+}
+
 TEST (DrawingHelpers, HintBoxKeepsTheHandNearItsTop)
 {
     VTMLookAndFeel look;
