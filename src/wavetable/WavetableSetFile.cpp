@@ -147,6 +147,11 @@ juce::String slotEntryName (int bank, int wave)
     return "slots/B" + juce::String (bank + 1) + "_W" + juce::String (wave) + ".flac";
 }
 
+juce::Time zipEntryTime (juce::Time t)
+{
+    return { t.getYear(), t.getMonth(), t.getDayOfMonth(), t.getHours(), t.getMinutes(), t.getSeconds() / 2, 0, true };
+}
+
 juce::MemoryBlock encodeSlotAudio (const std::vector<float>& samples, double sampleRate)
 {
     juce::MemoryBlock block;
@@ -211,7 +216,7 @@ std::vector<float> decodeSlotAudio (juce::InputStream* entryStream)
 //==============================================================================
 juce::String writeWavetableSet (const WavetableSet& set, const juce::File& target)
 {
-    const auto now = juce::Time::getCurrentTime();
+    const auto now = zipEntryTime (juce::Time::getCurrentTime());
     juce::ZipFile::Builder builder;
     std::vector<juce::MemoryBlock> audio;
     audio.reserve (16);

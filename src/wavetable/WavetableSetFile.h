@@ -36,6 +36,11 @@ WavetableSet loadFactoryWavetableSet();
 /** "slots/B1_W0.flac" for bank 0, wave 0: banks counted from 1, waves from 0. */
 juce::String slotEntryName (int bank, int wave);
 
+/** The time to hand JUCE's zip builder for an entry stamped t. The builder writes whole seconds
+    into the zip time field, which counts in two-second steps, so seconds from 30 on would spill
+    into the minutes; given half the seconds, it writes a valid field. */
+juce::Time zipEntryTime (juce::Time t);
+
 /** The samples as a mono 24-bit FLAC stream at the given rate; empty when no FLAC writer could be
     created for that rate. */
 juce::MemoryBlock encodeSlotAudio (const std::vector<float>& samples, double sampleRate);

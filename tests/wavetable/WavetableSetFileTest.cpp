@@ -76,6 +76,28 @@ namespace
         return result;
     }
 
+    // The time and date of each local header, decoded from the zip's own fields: two-second steps,
+    // local time.
+    struct DosTime { int year, month, day, hours, minutes, seconds; };
+
+    std::vector<DosTime> localEntryTimes (const juce::MemoryBlock& archive)
+    {
+        std::vector<DosTime> result;
+        auto* bytes = static_cast<const uint8_t*> (archive.getData());
+        size_t pos = 0;
+
+        auto u16 = [&] (size_t at) { return (int) bytes[at] | ((int) bytes[at + 1] << 8); };
+
+        while (pos + 30 <= archive.getSize() && u16 (pos) == 0x4b50 && u16 (pos + 2) == 0x0403)
+        {
+            const auto time = u16 (pos + 10), date = u16 (pos + 12);
+            result.push_back ({ 1980 + (date >> 9), (date >> 5) & 15, date & 31, time >> 11, (time >> 5) & 63, (time & 31) * 2 });
+            pos += 30 + (size_t) u16 (pos + 26) + (size_t) u16 (pos + 28) + (size_t) (u16 (pos + 18) | (u16 (pos + 20) << 16));
+        }
+
+        return result;
+    }
+
     juce::String manifestOf (const juce::File& file)
     {
         juce::ZipFile zip (file);
@@ -178,6 +200,53 @@ TEST (WavetableSetFile, WritesTheManifestLayoutAndEntryOrder)
     EXPECT_TRUE (json.startsWith (head)) << json;
     EXPECT_TRUE (json.endsWith ("      \"touched\": false\r\n    }\r\n  ]\r\n}")) << json;
     EXPECT_EQ (json.replace ("\r\n", "").indexOfChar ('\n'), -1);
+}
+
+TEST (WavetableSetFile, EntriesCarryTheTimeOfWritingInValidZipFields)
+{
+    struct Case { int hours, minutes, seconds; };
+    const Case cases[] = { { 15, 47, 0 }, { 15, 47, 1 }, { 15, 47, 31 }, { 15, 47, 40 }, { 23, 59, 59 } };
+
+    for (auto& c : cases)
+    {
+        juce::ZipFile::Builder builder;
+        builder.addEntry (new juce::MemoryInputStream (text ("x"), true), 0, "x",
+                          zipEntryTime (juce::Time (2026, 11, 31, c.hours, c.minutes, c.seconds, 0, true)));
+        juce::MemoryBlock archive;
+        juce::MemoryOutputStream out (archive, false);
+        ASSERT_TRUE (builder.writeToStream (out, nullptr));
+        out.flush();
+
+        auto times = localEntryTimes (archive);
+        ASSERT_EQ (times.size(), 1u);
+        auto& t = times[0];
+        EXPECT_EQ (juce::String::formatted ("%04d-%02d-%02d %02d:%02d:%02d", t.year, t.month, t.day, t.hours, t.minutes, t.seconds),
+                   juce::String::formatted ("2026-12-31 %02d:%02d:%02d", c.hours, c.minutes, c.seconds / 2 * 2));
+    }
+
+    // A whole set: every entry carries the time at which it was written.
+    TempFolder temp;
+    auto file = temp.folder.getChildFile ("stamped.vtmwt");
+    WavetableSet set;
+    set.slots[1][2].samples = ramp (64);
+
+    const auto before = juce::Time::getCurrentTime().toMilliseconds() / 2000 * 2000;
+    ASSERT_EQ (writeWavetableSet (set, file), "");
+    const auto after = juce::Time::getCurrentTime().toMilliseconds();
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    auto times = localEntryTimes (bytes);
+    ASSERT_EQ (times.size(), 2u);
+
+    for (auto& t : times)
+    {
+        ASSERT_LT (t.seconds, 60);
+        ASSERT_LT (t.minutes, 60);
+        const auto stamp = juce::Time (t.year, t.month - 1, t.day, t.hours, t.minutes, t.seconds, 0, true).toMilliseconds();
+        EXPECT_GE (stamp, before);
+        EXPECT_LE (stamp, after);
+    }
 }
 
 TEST (WavetableSetFile, RoundTripKeepsEverySlotValue)
