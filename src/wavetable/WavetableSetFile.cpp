@@ -5,12 +5,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 
 namespace
 {
     constexpr double fallbackFlacRate = 48000.0;
+
+    // How far back from the end JUCE's zip reader looks for the end-of-directory record.
+    constexpr juce::int64 zipDirectorySearchLength = 1 << 20;
 
     // FLAC cannot carry every rate a manifest may hold, and JUCE's writer turns the rate into an
     // integer unchecked, so only rates inside FLAC's range reach it.
@@ -20,8 +24,22 @@ namespace
     // more bytes than the default level.
     constexpr int fastFlacLevel = 1;
 
-    // Room for the longest slot even in FLAC's uncompressed frames (three bytes a sample, plus headers).
-    constexpr juce::int64 maxEntryBytes = (juce::int64) WavetableSetFile::maxSamplesPerSlot * 4;
+    // The bytes a FLAC entry of the longest slot may take: every sample of every channel stored
+    // verbatim, two bytes a sample for the frame and subframe headers of the smallest blocks, and
+    // room for metadata. A stream that does not begin with STREAMINFO is allowed a mono slot.
+    juce::int64 maxEntryBytes (const juce::MemoryBlock& start)
+    {
+        int channels = 1, bytesPerSample = 3;
+        auto* b = static_cast<const uint8_t*> (start.getData());
+
+        if (start.getSize() >= 42 && std::memcmp (b, "fLaC", 4) == 0 && (b[4] & 0x7f) == 0)
+        {
+            channels = ((b[20] >> 1) & 7) + 1;
+            bytesPerSample = ((((b[20] & 1) << 4) | (b[21] >> 4)) + 1 + 7) / 8;
+        }
+
+        return (juce::int64) WavetableSetFile::maxSamplesPerSlot * (channels * bytesPerSample + 2) + (1 << 20);
+    }
 
     //==========================================================================
     // Manifest values arrive as any JSON type; these read them without letting an out-of-range
@@ -98,7 +116,7 @@ namespace
         if (! in.openedOk())
             return false;
 
-        const auto tailLength = std::min (in.getTotalLength(), (juce::int64) 22 + 65535);
+        const auto tailLength = std::min (in.getTotalLength(), (juce::int64) 22 + zipDirectorySearchLength);
         juce::MemoryBlock tail;
 
         if (! in.setPosition (in.getTotalLength() - tailLength)
@@ -188,8 +206,11 @@ std::vector<float> decodeSlotAudio (juce::InputStream* entryStream)
     // an archive entry whose header claims more bytes than the archive holds never does. Decoding
     // from memory gives the decoder a stream that ends where the data ends.
     juce::MemoryBlock bytes;
+    entry->readIntoMemoryBlock (bytes, 42);
+    const auto limit = maxEntryBytes (bytes);
 
-    if (entry->readIntoMemoryBlock (bytes, maxEntryBytes + 1) > (size_t) maxEntryBytes)
+    if (bytes.getSize() == 42
+         && entry->readIntoMemoryBlock (bytes, (ssize_t) (limit + 1 - 42)) > (size_t) (limit - 42))
         return {};
 
     entry.reset();
@@ -391,6 +412,12 @@ juce::String readWavetableSet (juce::ZipFile& archive, const juce::String& displ
                 samples = decodeSlotAudio (archive.createStreamForEntry (index));
                 decodedInto.emplace (index, &samples);
             }
+
+            // The file names audio it holds but that does not decode: opened anyway, the slot
+            // would come up empty without a word, so the set is refused and the page keeps its own.
+            if (samples.empty())
+                return displayName + ": B" + juce::String (bank + 1) + juce::String::fromUTF8 (" \xc2\xb7 W")
+                         + juce::String (wave) + " could not be read";
         }
     }
 
@@ -401,8 +428,8 @@ juce::String readWavetableSet (juce::ZipFile& archive, const juce::String& displ
 juce::String readWavetableSetFile (const juce::File& file, WavetableSet& set)
 {
     // JUCE reads a file without a zip directory whole while looking for one, so a large file of
-    // another kind is turned away here, by the end-of-directory record every zip archive carries
-    // within its last 65,557 bytes.
+    // another kind is turned away here, by the end-of-directory record that JUCE looks for in a
+    // file's last mebibyte.
     if (! hasZipDirectoryEnd (file))
         return file.getFileName() + " is not a wavetable set";
 

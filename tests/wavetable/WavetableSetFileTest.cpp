@@ -478,14 +478,14 @@ TEST (WavetableSetFile, ReaderClampsAndSkipsOutOfRangeValues)
           manifest ("{ \"bank\": 0, \"wave\": 0, \"source\": \"first\", \"audio\": \"a.flac\" },"
                     "{ \"bank\": 0, \"wave\": 0, \"source\": \"second\", \"audio\": \"gone.flac\" },"
                     "{ \"bank\": 0, \"wave\": 1, \"audio\": \"a.flac\" }, { \"bank\": 1, \"wave\": 1, \"audio\": \"a.flac\" },"
-                    "{ \"bank\": 0, \"wave\": 2, \"audio\": \"a.flac\" }, { \"bank\": 0, \"wave\": 2, \"audio\": \"bad.flac\" }"),
+                    "{ \"bank\": 0, \"wave\": 2, \"audio\": \"a.flac\" }, { \"bank\": 0, \"wave\": 2, \"audio\": \"gone.flac\" }"),
           [] (auto& s)
           {
               EXPECT_EQ (s.slots[0][0].source, "second");
               EXPECT_EQ (s.slots[0][0].samples.size(), 64u);
               EXPECT_EQ (s.slots[0][1].samples.size(), 64u);
               EXPECT_EQ (s.slots[1][1].samples, s.slots[0][1].samples);
-              EXPECT_TRUE (s.slots[0][2].samples.empty());
+              EXPECT_EQ (s.slots[0][2].samples.size(), 64u);
           } },
         { "legacy without version",
           "{ \"format\": \"vtm-wavetable-set\", \"bankCount\": 2, \"waveCounts\": [4, 4, 4, 4], \"slots\": ["
@@ -510,10 +510,80 @@ TEST (WavetableSetFile, ReaderClampsAndSkipsOutOfRangeValues)
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        auto archive = makeArchive ({ { "a.flac", flac }, { "bad.flac", text ("not flac") }, { "manifest.json", text (c.json), 9 } });
+        auto archive = makeArchive ({ { "a.flac", flac }, { "manifest.json", text (c.json), 9 } });
         WavetableSet set;
         ASSERT_EQ (readFromMemory (archive, set), "");
         c.check (set);
+    }
+}
+
+TEST (WavetableSetFile, ValidSetsReadWhateverTheirEntriesHoldAndAnUnreadableSlotIsReported)
+{
+    // Noise in 24-bit stereo hardly compresses: well under the slot limit in samples, but more
+    // bytes than a mono slot of the limit could take.
+    const int frames = 2900000;
+    juce::Random random (7);
+    std::vector<float> left ((size_t) frames), right ((size_t) frames);
+
+    for (int i = 0; i < frames; ++i)
+    {
+        left[(size_t) i] = random.nextFloat() * 1.8f - 0.9f;
+        right[(size_t) i] = random.nextFloat() * 1.8f - 0.9f;
+    }
+
+    juce::MemoryBlock stereo;
+    {
+        juce::FlacAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (new juce::MemoryOutputStream (stereo, false), 48000.0, 2, 24, {}, 0));
+        const float* channels[] = { left.data(), right.data() };
+        ASSERT_TRUE (writer->writeFromFloatArrays (channels, 2, frames));
+    }
+    ASSERT_GT (stereo.getSize(), (size_t) WavetableSetFile::maxSamplesPerSlot * 4);
+
+    auto slot = [] (int bank, int wave, const char* audio)
+    {
+        return juce::String::formatted ("{ \"bank\": %d, \"wave\": %d, \"audio\": \"%s\" }", bank, wave, audio);
+    };
+
+    auto archive = makeArchive ({ { "stereo.flac", stereo }, { "manifest.json", text (manifest (slot (1, 2, "stereo.flac"))), 9 } });
+    WavetableSet set;
+    ASSERT_EQ (readFromMemory (archive, set), "");
+    ASSERT_EQ (set.slots[1][2].samples.size(), (size_t) frames);
+    EXPECT_NEAR (set.slots[1][2].samples[12345], left[12345], flacStep);
+
+    // A named entry that is there but does not decode refuses the set and names the slot.
+    auto damaged = makeArchive ({ { "a.flac", encodeSlotAudio (ramp (64), 48000.0) }, { "bad.flac", text ("not flac") },
+                                  { "manifest.json", text (manifest (slot (0, 0, "a.flac") + ", " + slot (2, 3, "bad.flac"))), 9 } });
+    set.slots[0][0].samples = { 0.25f };
+    EXPECT_EQ (readFromMemory (damaged, set), juce::String::fromUTF8 ("test.vtmwt: B3 \xc2\xb7 W3 could not be read"));
+    EXPECT_EQ (set.slots[0][0].samples, std::vector<float> { 0.25f });
+
+    // Bytes after the archive, as far back as JUCE looks for its directory, still read as a set.
+    TempFolder temp;
+    WavetableSet small;
+    small.slots[0][1].samples = ramp (32);
+
+    for (auto extra : { 70000, 1000000, 1100000 })
+    {
+        auto file = temp.folder.getChildFile ("trailing" + juce::String (extra) + ".vtmwt");
+        ASSERT_EQ (writeWavetableSet (small, file), "");
+        juce::FileOutputStream out (file);
+        juce::MemoryBlock zeros ((size_t) extra, true);
+        out.write (zeros.getData(), zeros.getSize());
+        out.flush();
+
+        WavetableSet read;
+        const auto result = readWavetableSetFile (file, read);
+
+        if (extra <= 1000000)
+        {
+            EXPECT_EQ (result, "") << extra;
+            EXPECT_EQ (read.slots[0][1].samples.size(), 32u) << extra;
+        }
+        else
+        {
+            EXPECT_EQ (result, file.getFileName() + " is not a wavetable set") << extra;
+        }
     }
 }
 
