@@ -35,7 +35,7 @@ namespace
 
     constexpr BuildStamp compiledAt (__DATE__, __TIME__);
 
-    const juce::String toolVersion ("1.0.0");
+    const juce::String toolVersion (VOLTAMIRE_VERSION_STRING);
 
     class AboutContent : public juce::Component
     {

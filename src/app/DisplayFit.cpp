@@ -14,3 +14,12 @@ float computeDisplayScale (float width, float height)
 
     return s;
 }
+
+std::optional<float> displayScaleFor (const juce::Array<juce::Displays::Display>& displays)
+{
+    for (auto& d : displays)
+        if (d.isMain)
+            return computeDisplayScale ((float) d.userArea.getWidth(), (float) d.userArea.getHeight());
+
+    return std::nullopt;
+}

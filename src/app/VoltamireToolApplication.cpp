@@ -11,19 +11,10 @@ juce::String VoltamireToolApplication::getDisplayName()
 
 void VoltamireToolApplication::initialise (const juce::String&)
 {
-    const juce::Displays::Display* mainDisplay = nullptr;
+    const auto& displays = juce::Desktop::getInstance().getDisplays().displays;
 
-    for (auto& d : juce::Desktop::getInstance().getDisplays().displays)
-    {
-        if (d.isMain)
-        {
-            mainDisplay = &d;
-            break;
-        }
-    }
-
-    // Without a display there is nothing to centre a window on.
-    if (mainDisplay == nullptr)
+    // Without any display there is nothing to put a window on.
+    if (displays.isEmpty())
     {
         std::cerr << getDisplayName() << ": no display found; the program needs a graphical desktop." << std::endl;
         setApplicationReturnValue (1);
@@ -31,10 +22,9 @@ void VoltamireToolApplication::initialise (const juce::String&)
         return;
     }
 
-    const auto scale = computeDisplayScale ((float) mainDisplay->userArea.getWidth(),
-                                            (float) mainDisplay->userArea.getHeight());
-    if (scale < 1.0f)
-        juce::Desktop::getInstance().setGlobalScaleFactor (scale);
+    // A desktop that flags no display as main keeps its scale; the window still opens.
+    if (auto scale = displayScaleFor (displays); scale.has_value() && *scale < 1.0f)
+        juce::Desktop::getInstance().setGlobalScaleFactor (*scale);
 
     mainWindow = createMainWindow();
 }

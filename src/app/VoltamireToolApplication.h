@@ -11,7 +11,7 @@ public:
     VoltamireToolApplication() = default;
 
     const juce::String getApplicationName() override       { return "Voltamire_Tool"; }
-    const juce::String getApplicationVersion() override    { return "1.0.0"; }
+    const juce::String getApplicationVersion() override    { return VOLTAMIRE_VERSION_STRING; }
     bool moreThanOneInstanceAllowed() override             { return true; }
 
     void initialise (const juce::String& commandLine) override;

@@ -22,7 +22,7 @@ DeviceSelectionComponent::DeviceSelectionComponent (DeviceController& controller
     countLabel.setJustificationType (juce::Justification::centredRight);
     addAndMakeVisible (countLabel);
 
-    versionLabel.setText ("TOOL VERSION v" + juce::String ("1.0.0"), juce::dontSendNotification);
+    versionLabel.setText ("TOOL VERSION v" + juce::String (VOLTAMIRE_VERSION_STRING), juce::dontSendNotification);
     versionLabel.setFont (lookAndFeel.getFont (VTMLookAndFeel::label, 12.0f));
     versionLabel.setColour (juce::Label::textColourId, Palette::dimText);
     versionLabel.setJustificationType (juce::Justification::centredRight);

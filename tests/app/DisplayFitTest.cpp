@@ -16,6 +16,25 @@ TEST (DisplayFit, ScaleForUserAreas)
         EXPECT_FLOAT_EQ (computeDisplayScale (c.w, c.h), c.scale) << c.w << " x " << c.h;
 }
 
+TEST (DisplayFit, OnlyTheDisplayFlaggedAsMainIsFitted)
+{
+    auto display = [] (int w, int h, bool isMain)
+    {
+        juce::Displays::Display d;
+        d.userArea = d.totalArea = { 0, 0, w, h };
+        d.isMain = isMain;
+        return d;
+    };
+
+    juce::Array<juce::Displays::Display> displays { display (3840, 2000, false), display (1024, 600, true) };
+    EXPECT_FLOAT_EQ (displayScaleFor (displays).value_or (-1.0f), 0.69f);
+
+    // No display flagged as main: the scale is left alone and start-up goes on.
+    displays.getReference (1).isMain = false;
+    EXPECT_FALSE (displayScaleFor (displays).has_value());
+    EXPECT_FALSE (displayScaleFor ({}).has_value());
+}
+
 TEST (MainWindow, OpensWithItsMenuAndContent)
 {
     VoltamireToolApplication::MainWindow window (VoltamireToolApplication::getDisplayName(), juce::Colours::black);

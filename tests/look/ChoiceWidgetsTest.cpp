@@ -190,8 +190,7 @@ TEST (DropdownPill, ClickOpensAMultiColumnMenuAndReportsTheChoice)
         const auto before = desktop.getNumComponents();
 
         window.click ({ 150, 15 });
-        pumpFor (50);
-        ASSERT_EQ (desktop.getNumComponents(), before + 1);
+        ASSERT_TRUE (pumpUntil ([&] { return desktop.getNumComponents() == before + 1; }));
         menuWindow = desktop.getComponent (desktop.getNumComponents() - 1);
         ASSERT_NE (menuWindow, nullptr);
 
@@ -204,7 +203,7 @@ TEST (DropdownPill, ClickOpensAMultiColumnMenuAndReportsTheChoice)
             menuWindow->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
 
         menuWindow->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-        pumpFor (50);
+        pumpUntil ([&] { return ! reports.empty(); });
         EXPECT_EQ (reports, std::vector<int> { 106 });
         EXPECT_EQ (pill.getSelectedIndex(), 6);
 

@@ -69,16 +69,16 @@ TEST_F (UserConfigPageTest, AUnitThatConnectsWhileThePageIsShownIsRead)
 
 TEST_F (UserConfigPageTest, EditsStayForTheirUnitAndGoForAnother)
 {
-    enum class Away { otherTab, home, unplugged };
+    enum class Away { otherTab, home, unplug };
     enum class Back { same, other };
     struct Case { const char* name; bool edited; Away away; Back back; };
     const Case cases[] = {
         { "other tab, edited",        true,  Away::otherTab,  Back::same },
         { "other tab, not edited",    false, Away::otherTab,  Back::same },
         { "home view, edited",        true,  Away::home,      Back::same },
-        { "unplugged, edited",        true,  Away::unplugged, Back::same },
-        { "unplugged, not edited",    false, Away::unplugged, Back::same },
-        { "another unit, edited",     true,  Away::unplugged, Back::other },
+        { "unplugged, edited",        true,  Away::unplug,    Back::same },
+        { "unplugged, not edited",    false, Away::unplug,    Back::same },
+        { "another unit, edited",     true,  Away::unplug,    Back::other },
     };
 
     for (auto& c : cases)
@@ -113,7 +113,7 @@ TEST_F (UserConfigPageTest, EditsStayForTheirUnitAndGoForAnother)
 
         if (c.back == Back::other)
             other = &plugInNew (Model::veloria, { 1, 9500, 0, 3, 74, false }, "Veloria B");
-        else if (c.away == Away::unplugged)
+        else if (c.away == Away::unplug)
             plugIn (first);
 
         if (c.away == Away::home)

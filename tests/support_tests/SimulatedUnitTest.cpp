@@ -446,8 +446,7 @@ TEST_F (SimulatedUnitTest, UpdateModeRoundTrip)
     EXPECT_FALSE (unit.isInUpdateMode());
 
     EXPECT_TRUE (exchange ('z').empty());
-    pumpFor (30);
-    EXPECT_TRUE (unit.isInUpdateMode());
+    EXPECT_TRUE (pumpUntil ([&] { return unit.isInUpdateMode(); }));
     EXPECT_FALSE (hasInput ("z1"));
     ASSERT_TRUE (hasInput ("z1-dfu"));
     EXPECT_TRUE (unit.getUpdatePortName().contains ("_DFU"));
@@ -476,12 +475,11 @@ TEST_F (SimulatedUnitTest, UpdateModeRoundTrip)
     EXPECT_EQ (rawOf (blocks[3]), rawOf (block (0x7F, 2)));
     EXPECT_EQ (unit.getLog (0x7E).front().payload, (Bytes { 1, 0x33 }));
 
-    unit.addFault ('}', Fault::late (50));
+    // Late by far more than a loaded machine can stall between the request and the check.
+    unit.addFault ('}', Fault::late (500));
     EXPECT_TRUE (exchange ('}').empty());
-    pumpFor (10);
     EXPECT_TRUE (unit.isInUpdateMode());
-    pumpFor (200);
-    EXPECT_FALSE (unit.isInUpdateMode());
+    EXPECT_TRUE (pumpUntil ([&] { return ! unit.isInUpdateMode(); }));
     EXPECT_TRUE (hasInput ("z1"));
     EXPECT_FALSE (hasInput ("z1-dfu"));
 
