@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "support/PrivateDisplay.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <cstdlib>
 
@@ -26,6 +27,16 @@ int main (int argc, char** argv)
 
     auto home = makePrivateHome();
 
+    // Asked for by scripts/test, which runs many test processes at once; listing the tests needs none.
+    std::unique_ptr<PrivateDisplay> display;
+    bool listing = false;
+
+    for (int i = 1; i < argc; ++i)
+        listing = listing || juce::String (argv[i]).startsWith ("--gtest_list_tests");
+
+    if (std::getenv ("VOLTAMIRE_PRIVATE_DISPLAY") != nullptr && ! listing)
+        display = std::make_unique<PrivateDisplay>();
+
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;
@@ -34,5 +45,6 @@ int main (int argc, char** argv)
     }
 
     home.deleteRecursively();
+    display.reset();
     return result;
 }
