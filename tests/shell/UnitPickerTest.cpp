@@ -181,9 +181,8 @@ TEST (UnitPicker, OnlyAClickOnThePillOpensTheListAndOnlyAChoiceSwitches)
 
     // Down to the second unit and return, as the keyboard would choose it.
     window.click (origin + pill.getCentre());
-    pumpFor (50);
+    ASSERT_TRUE (pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }));
     auto* menuWindow = juce::Component::getCurrentlyModalComponent();
-    ASSERT_NE (menuWindow, nullptr);
     for (auto key : { juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::returnKey })
         menuWindow->keyPressed (juce::KeyPress (key));
     pumpFor (50);
