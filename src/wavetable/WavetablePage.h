@@ -61,6 +61,9 @@ public:
     /** "B1 · W0" for bank 0, wave 0: banks counted from 1, waves from 0. */
     static juce::String slotLabel (int bank, int wave);
 
+    /** A status headline and its detail, joined by a dash. */
+    static juce::String withDetail (const juce::String& headline, const juce::String& detail);
+
     /** A unit is connected and not in its update mode. */
     bool isUnitUsable() const;
 
@@ -93,16 +96,33 @@ public:
     void showWholeSource();
     void updateDisplayGain();
 
+    // View operations: every one keeps the view inside the source and repaints.
+    float editorPositionAt (float x) const;
+    float positionAt (juce::Point<int>) const;
+    void panView (float fraction);
+    void zoomView (float anchor, float factor);
+    void centreViewOn (int overviewX);
+
     // Morph and previews.
     void updateMorph();
     void startPreview (PreviewMode);
     void stopPreview();
     void refreshPreview();
+    void updatePreviewButtons();
 
     // The unit.
+    using SlotList = std::vector<std::pair<int, int>>;
+    void uploadSlots (const SlotList&);
     void uploadAllSlots();
     void uploadSelectedSlot();
     void readAllFromUnit();
+    void handleUploadProgress (float);
+    void handleUploadResult (DeviceController::WavetableResult, DeviceController::WavetableInfo,
+                             const juce::String& label, const SlotList&);
+    void handleReadProgress (float);
+    void handleReadResult (DeviceController::WavetableResult, DeviceController::WavetableInfo,
+                           const DeviceController::TablesRead&);
+    void sendPreviewToUnit();
     void handlePreviewStatus (DeviceController::PreviewStatus, DeviceController::WavetableResult);
     void handleUnitControls (DeviceController::UnitControls);
     void applyUnitControls();
@@ -110,22 +130,53 @@ public:
 
     // Set files and WAV export.
     void showSetMenu();
+    void browseSaveSet();
+    void browseOpenSet();
+    void saveSetTo (const juce::File&);
+    void confirmOpenSet (const juce::String& path);
+    void handleOpenSetChoice (bool confirmed, const juce::String& path);
     void saveSlotWav();
+    /** Writes the selected slot's cycle; false when there was nothing to write or it failed. */
+    bool writeSlotWav (const juce::File&);
+
+    // Slot moves and drops.
+    void showMoveSlotDialog (std::pair<int, int> from, std::pair<int, int> to);
+    void handleMoveSlotChoice (VTMDialog::Choice, std::pair<int, int> from, std::pair<int, int> to);
+    SlotHit dropTargetAt (juce::Point<int>) const;
+    static juce::String poolFileOf (const SourceDetails&);
+    static juce::String firstSetFile (const juce::StringArray&);
+    juce::String firstAudioFile (const juce::StringArray&);
+    void importDroppedFile (SlotHit target, const juce::String& path);
 
     //==============================================================================
     using juce::Component::hitTest;
     SlotHit hitTest (juce::Point<int>) const;
 
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void mouseMagnify (const juce::MouseEvent&, float scaleFactor) override;
     void visibilityChanged() override;
     void paint (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
 
     juce::String getTooltip() override;
 
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragMove (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
     bool isInterestedInDragSource (const SourceDetails&) override;
+    void itemDragEnter (const SourceDetails&) override;
+    void itemDragMove (const SourceDetails&) override;
+    void itemDragExit (const SourceDetails&) override;
     void itemDropped (const SourceDetails&) override;
 
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
@@ -137,6 +188,9 @@ private:
     friend struct WavetablePageProbe;
 
     void chooseAudioToImport();
+    void updateHover (juce::Point<int>);
+    void setDropTarget (SlotHit);
+    void moveHandleTo (float position);
     /** 0 when a point of the editor grabs the START handle, 1 for END, -1 for neither. */
     int handleAt (juce::Point<int>) const;
     bool isSlotInUse (int bank, int wave) const noexcept;
@@ -229,3 +283,6 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WavetablePage)
 };
+
+/** The page's words for a transfer's result; empty for success. */
+juce::String wavetableResultText (DeviceController::WavetableResult);

@@ -1,4 +1,5 @@
 #include "wavetable/WavetablePage.h"
+#include "wavetable/WavetableLayout.h"
 
 namespace
 {
@@ -41,4 +42,49 @@ void WavetablePage::updateDisplayGain()
         peak = juce::jmax (peak, std::abs (source[i]));
 
     displayGain = peak > 1.0e-4f ? 1.0f / peak : 1.0f;
+}
+
+//==============================================================================
+float WavetablePage::editorPositionAt (float x) const
+{
+    const auto editor = WavetableLayout::editor;
+    return viewStart + (viewEnd - viewStart) * juce::jlimit (0.0f, 1.0f, (x - (float) editor.getX()) / (float) editor.getWidth());
+}
+
+float WavetablePage::positionAt (juce::Point<int> p) const
+{
+    if (WavetableLayout::overview.contains (p))
+        return juce::jlimit (0.0f, 1.0f, (float) (p.x - WavetableLayout::overviewContentX) / (float) WavetableLayout::overviewContentWidth);
+
+    return editorPositionAt ((float) p.x);
+}
+
+void WavetablePage::panView (float fraction)
+{
+    const auto span = viewEnd - viewStart;
+    viewStart = juce::jlimit (0.0f, juce::jmax (1.0f - span, 0.0f), viewStart + fraction * span);
+    viewEnd = viewStart + span;
+    repaint (WavetableLayout::editorAndOverview);
+}
+
+void WavetablePage::zoomView (float anchor, float factor)
+{
+    const auto span = viewEnd - viewStart;
+    const auto smallest = smallestViewSpan (samples[(size_t) selectedBank][(size_t) selectedWave].size());
+    const auto newSpan = smallest > span * factor ? smallest : juce::jmin (span * factor, 1.0f);
+    const auto start = anchor - (anchor - viewStart) / juce::jmax (span, 1.0e-6f) * newSpan;
+
+    viewStart = juce::jlimit (0.0f, juce::jmax (1.0f - newSpan, 0.0f), start);
+    viewEnd = viewStart + newSpan;
+    repaint (WavetableLayout::editorAndOverview);
+}
+
+void WavetablePage::centreViewOn (int overviewX)
+{
+    const auto span = viewEnd - viewStart;
+    const auto centre = juce::jlimit (0.0f, 1.0f, (float) (overviewX - WavetableLayout::overviewContentX)
+                                                      / (float) WavetableLayout::overviewContentWidth);
+    viewStart = juce::jlimit (0.0f, juce::jmax (1.0f - span, 0.0f), centre - span * 0.5f);
+    viewEnd = viewStart + span;
+    repaint (WavetableLayout::editorAndOverview);
 }

@@ -349,6 +349,7 @@ juce::String readWavetableSet (juce::ZipFile& archive, const juce::String& displ
     // Later objects for a slot overwrite earlier ones, so only the last audio entry named for each
     // slot is decoded, and an entry named by several slots only once.
     std::array<std::array<int, 4>, 4> audioEntry;
+    std::array<std::array<bool, 4>, 4> namesAudio {};
 
     for (auto& row : audioEntry)
         row.fill (-1);
@@ -378,8 +379,9 @@ juce::String readWavetableSet (juce::ZipFile& archive, const juce::String& displ
             slot.touched = (bool) object["touched"];
 
             auto audio = object["audio"];
+            namesAudio[(size_t) bank][(size_t) wave] = audio.isString() && audio.toString().isNotEmpty();
 
-            if (audio.isString() && audio.toString().isNotEmpty())
+            if (namesAudio[(size_t) bank][(size_t) wave])
             {
                 auto index = archive.getIndexOfFileName (audio.toString());
 
@@ -420,6 +422,11 @@ juce::String readWavetableSet (juce::ZipFile& archive, const juce::String& displ
                          + juce::String (wave) + " could not be read";
         }
     }
+
+    for (size_t bank = 0; bank < 4; ++bank)
+        for (size_t wave = 0; wave < 4; ++wave)
+            if (namesAudio[bank][wave] && result.slots[bank][wave].samples.empty())
+                ++result.undecodedSlots;
 
     set = std::move (result);
     return {};

@@ -39,6 +39,14 @@ struct WavetablePageProbe
     bool& unitPreviewActive()                            { return page.unitPreviewActive; }
     bool& following()                                    { return page.following; }
     juce::String& unitText()                             { return page.unitText; }
+    bool& followUnit()                                   { return page.followUnit; }
+    bool& autoZeroCross()                                { return page.autoZeroCross; }
+    WavetablePage::PreviewMode previewMode() const       { return page.previewMode; }
+    WavetableOscSource& previewSource()                  { return page.previewSource; }
+    VTMButton& previewButton()                           { return page.previewButton; }
+    VTMButton& playMorphButton()                         { return page.playMorphButton; }
+    VTMDialog* moveDialog()                              { return page.moveDialog.get(); }
+    VTMDialog* openSetDialog()                           { return page.openSetDialog.get(); }
 
     GlowSlider& xFader()                                 { return page.xFader; }
     GlowSlider& yFader()                                 { return page.yFader; }

@@ -1,0 +1,223 @@
+#include "wavetable/WavetablePage.h"
+#include "wavetable/WavetableSetFile.h"
+#include "look/SettingsFile.h"
+
+namespace
+{
+    const juce::String setFolderName ("wavetable-set");
+    const juce::String setPattern (juce::String ("*") + WavetableSetFile::fileExtension);
+
+    constexpr auto saveFlags = juce::FileBrowserComponent::saveMode
+                             | juce::FileBrowserComponent::canSelectFiles
+                             | juce::FileBrowserComponent::warnAboutOverwriting;
+}
+
+void WavetablePage::showSetMenu()
+{
+    juce::PopupMenu menu;
+    menu.addItem (1, juce::String::fromUTF8 ("Save set\xe2\x80\xa6"));
+    menu.addItem (2, juce::String::fromUTF8 ("Open set\xe2\x80\xa6"));
+
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&setButton),
+                        [safeThis = SafePointer<WavetablePage> (this)] (int choice)
+    {
+        if (safeThis == nullptr)
+            return;
+
+        if (choice == 1)
+            safeThis->browseSaveSet();
+        else if (choice == 2)
+            safeThis->browseOpenSet();
+    });
+}
+
+//==============================================================================
+void WavetablePage::browseSaveSet()
+{
+    const auto initial = getLastFolder (setFolderName).getChildFile (juce::String ("Wavetable set") + WavetableSetFile::fileExtension);
+
+    setChooser.reset();
+    setChooser = std::make_unique<juce::FileChooser> ("Save wavetable set", initial, setPattern);
+    setChooser->launchAsync (saveFlags, [safeThis = SafePointer<WavetablePage> (this)] (const juce::FileChooser& chooser)
+    {
+        if (safeThis != nullptr)
+            safeThis->saveSetTo (chooser.getResult());
+    });
+}
+
+void WavetablePage::saveSetTo (const juce::File& chosen)
+{
+    if (chosen.getFullPathName().isEmpty())
+        return;
+
+    const auto file = chosen.withFileExtension (WavetableSetFile::fileExtension);
+    rememberLastFolder (setFolderName, file);
+
+    WavetableSet set;
+    set.bankCount = bankCount;
+    set.waveCounts = waveCounts;
+
+    for (size_t b = 0; b < 4; ++b)
+    {
+        for (size_t w = 0; w < 4; ++w)
+        {
+            auto& slot = set.slots[b][w];
+            slot.samples = samples[b][w];
+            slot.sampleRate = sampleRates[b][w];
+            slot.windowStart = windowStarts[b][w];
+            slot.windowEnd = windowEnds[b][w];
+            slot.source = sources[b][w];
+            slot.touched = touched[b][w];
+        }
+    }
+
+    const auto error = writeWavetableSet (set, file);
+
+    if (busy)
+        return;
+
+    if (error.isNotEmpty())
+        setStatus (false, statusProgress, withDetail ("Not saved", error), Palette::red);
+    else
+        setStatus (false, statusProgress, "Saved the set as " + file.getFileName(), Palette::green);
+}
+
+//==============================================================================
+void WavetablePage::browseOpenSet()
+{
+    setChooser.reset();
+    setChooser = std::make_unique<juce::FileChooser> ("Open wavetable set", getLastFolder (setFolderName), setPattern);
+    setChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                             [safeThis = SafePointer<WavetablePage> (this)] (const juce::FileChooser& chooser)
+    {
+        const auto file = chooser.getResult();
+
+        if (safeThis == nullptr || file.getFullPathName().isEmpty() || ! file.existsAsFile())
+            return;
+
+        rememberLastFolder (setFolderName, file);
+        safeThis->confirmOpenSet (file.getFullPathName());
+    });
+}
+
+void WavetablePage::confirmOpenSet (const juce::String& path)
+{
+    openSetDialog.reset();
+    openSetDialog = std::make_unique<VTMDialog> (&look, "OPEN SET", "REPLACE", VTMButton::Style::caution, 440, 220);
+    openSetDialog->setMessage ("Replace all slots, BANK COUNT and each bank's waves with " + juce::File (path).getFileName() + "?",
+                               "The slots' current waveforms are lost unless saved as a set first. "
+                               "The unit keeps what it holds until the next upload.");
+    openSetDialog->onResult = [safeThis = SafePointer<WavetablePage> (this), path] (bool confirmed)
+    {
+        if (safeThis != nullptr)
+            safeThis->handleOpenSetChoice (confirmed, path);
+    };
+    openSetDialog->showIn (*this);
+}
+
+void WavetablePage::handleOpenSetChoice (bool confirmed, const juce::String& path)
+{
+    openSetDialog.reset();
+
+    if (! confirmed)
+        return;
+
+    const juce::File file (path);
+    WavetableSet set;
+    const auto error = readWavetableSetFile (file, set);
+
+    if (error.isNotEmpty())
+    {
+        if (! busy)
+            setStatus (false, statusProgress, withDetail ("Not opened", error), Palette::red);
+
+        return;
+    }
+
+    applySet (set);
+    setBankCount (set.bankCount);
+    applyWaveCounts (set.waveCounts[0], set.waveCounts[1], set.waveCounts[2], set.waveCounts[3]);
+    fitViewToWindow();
+    updateMorph();
+    refreshPreview();
+
+    if (! busy)
+    {
+        const auto headline = "Opened " + file.getFileName();
+
+        if (set.undecodedSlots > 0)
+            setStatus (false, statusProgress,
+                       withDetail (headline, juce::String (set.undecodedSlots)
+                                                 + (set.undecodedSlots == 1 ? " slot" : " slots")
+                                                 + " could not be decoded and stay silent"),
+                       Palette::amber);
+        else if (set.legacyTwoWaves)
+            setStatus (false, statusProgress, withDetail (headline, juce::String::fromUTF8 ("a 4\xc3\x97" "2 set: two waves in each bank")),
+                       Palette::green);
+        else
+            setStatus (false, statusProgress, headline, Palette::green);
+    }
+
+    repaint();
+}
+
+//==============================================================================
+void WavetablePage::saveSlotWav()
+{
+    const auto name = "B" + juce::String (selectedBank + 1) + "_W" + juce::String (selectedWave) + ".wav";
+
+    audioChooser.reset();
+    audioChooser = std::make_unique<juce::FileChooser> ("Save slot as WAV", getLastFolder ("audio").getChildFile (name), "*.wav");
+    audioChooser->launchAsync (saveFlags, [safeThis = SafePointer<WavetablePage> (this)] (const juce::FileChooser& chooser)
+    {
+        const auto chosen = chooser.getResult();
+
+        if (safeThis == nullptr || chosen.getFullPathName().isEmpty())
+            return;
+
+        const auto file = chosen.withFileExtension ("wav");
+        rememberLastFolder ("audio", file);
+
+        if (! safeThis->writeSlotWav (file) && ! safeThis->busy)
+            safeThis->setStatus (false, safeThis->statusProgress,
+                                 withDetail ("WAV not saved", "couldn't write " + file.getFileName()), Palette::red);
+    });
+}
+
+bool WavetablePage::writeSlotWav (const juce::File& file)
+{
+    const auto& cycle = cycles[(size_t) selectedBank][(size_t) selectedWave];
+
+    if (cycle.empty())
+        return true;
+
+    // The old file stays whole until the new one is complete beside it.
+    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+    {
+        auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile(), 32768);
+
+        if (! stream->openedOk())
+            return false;
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 48000.0, 1, 16, {}, 0));
+
+        if (writer == nullptr)
+            return false;
+
+        stream.release();   // the writer owns it from here
+        const float* channels[] { cycle.data() };
+
+        if (! writer->writeFromFloatArrays (channels, 1, (int) cycle.size()))
+            return false;
+    }
+
+    // A full disk shows only once the header is finished, so the file is judged by reading it back.
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> check (wav.createReaderFor (temporary.getFile().createInputStream().release(), true));
+
+    if (check == nullptr || check->numChannels != 1 || check->lengthInSamples != (juce::int64) cycle.size())
+        return false;
+
+    return temporary.overwriteTargetFileWithTemporary();
+}

@@ -1,0 +1,132 @@
+#include "wavetable/WavetablePage.h"
+#include "wavetable/DeviceTables.h"
+#include "wavetable/SlotAudio.h"
+
+void WavetablePage::updateMorph()
+{
+    const auto weights = SlotAudio::morphWeights ((float) xFader.getValue(), (float) yFader.getValue(), bankCount, waveCounts);
+    morphTable.assign ((size_t) SlotAudio::cycleLength, 0.0f);
+
+    for (size_t b = 0; b < 4; ++b)
+    {
+        for (size_t w = 0; w < 4; ++w)
+        {
+            const auto weight = weights[b][w];
+
+            if (weight <= 0.0f || cycles[b][w].size() < morphTable.size())
+                continue;
+
+            for (size_t j = 0; j < morphTable.size(); ++j)
+                morphTable[j] += weight * cycles[b][w][j];
+        }
+    }
+}
+
+void WavetablePage::startPreview (PreviewMode mode)
+{
+    if (unitPreviewActive)
+    {
+        unitPreviewActive = false;
+        deviceController.stopPreview();
+        setStatus (busy, statusProgress, {}, statusColour);
+    }
+
+    previewMode = mode;
+
+    if (mode == PreviewMode::slot && previewTarget.getSelectedIndex() == 1)
+    {
+        previewSource.setPlaying (false);
+        unitPreviewActive = true;
+        lastSentCycle.clear();
+        setStatus (busy, statusProgress, "Sending preview to Veloria...", Palette::amber);
+        updatePreviewButtons();
+        sendPreviewToUnit();
+        return;
+    }
+
+    previewSource.setTable (mode == PreviewMode::morph ? morphTable
+                                                       : cycles[(size_t) selectedBank][(size_t) selectedWave],
+                            true);
+    previewSource.setPlaying (true);
+    updatePreviewButtons();
+}
+
+void WavetablePage::stopPreview()
+{
+    previewSource.setPlaying (false);
+
+    if (unitPreviewActive)
+    {
+        unitPreviewActive = false;
+        deviceController.stopPreview();
+        setStatus (busy, statusProgress, {}, statusColour);
+    }
+
+    previewMode = PreviewMode::off;
+    updatePreviewButtons();
+}
+
+void WavetablePage::refreshPreview()
+{
+    if (previewMode == PreviewMode::off)
+        return;
+
+    if (previewMode == PreviewMode::slot && unitPreviewActive)
+    {
+        sendPreviewToUnit();
+        return;
+    }
+
+    // The phase runs on, so a changed table is heard without a click from a restart.
+    previewSource.setTable (previewMode == PreviewMode::morph ? morphTable
+                                                              : cycles[(size_t) selectedBank][(size_t) selectedWave],
+                            false);
+}
+
+void WavetablePage::updatePreviewButtons()
+{
+    const auto slotPlaying = previewMode == PreviewMode::slot;
+    const auto morphPlaying = previewMode == PreviewMode::morph;
+
+    previewButton.setButtonText (slotPlaying ? "STOP" : "PREVIEW");
+    previewButton.setIcon (slotPlaying ? VTMButton::Icon::stop : VTMButton::Icon::play);
+    playMorphButton.setButtonText (morphPlaying ? "STOP" : "PLAY MORPH");
+    playMorphButton.setIcon (morphPlaying ? VTMButton::Icon::stop : VTMButton::Icon::play);
+}
+
+//==============================================================================
+void WavetablePage::sendPreviewToUnit()
+{
+    const auto& cycle = cycles[(size_t) selectedBank][(size_t) selectedWave];
+
+    if (lastSentCycle == cycle)
+        return;
+
+    lastSentCycle = cycle;
+    const auto tables = makeBandLimitedTables (cycle);
+    std::vector<std::vector<std::uint8_t>> packed;
+
+    for (const auto& table : tables)
+        packed.push_back (packTable (table));
+
+    deviceController.previewTables (std::move (packed));
+}
+
+void WavetablePage::handlePreviewStatus (DeviceController::PreviewStatus status, DeviceController::WavetableResult result)
+{
+    if (! unitPreviewActive)
+        return;
+
+    if (status == DeviceController::PreviewStatus::playing)
+    {
+        setStatus (busy, statusProgress, "Previewing on Veloria", Palette::green);
+        return;
+    }
+
+    unitPreviewActive = false;
+    previewMode = PreviewMode::off;
+    updatePreviewButtons();
+
+    if (result != DeviceController::WavetableResult::success)
+        setStatus (busy, statusProgress, withDetail ("Preview stopped", wavetableResultText (result)), Palette::red);
+}

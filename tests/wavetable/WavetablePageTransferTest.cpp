@@ -1,0 +1,429 @@
+#include "support/ShellHarness.h"
+#include "wavetable/DeviceTables.h"
+#include "wavetable/WavetablePageProbe.h"
+
+namespace
+{
+    using Model = SimulatedUnit::Model;
+    using Fault = SimulatedUnit::Fault;
+    using Result = DeviceController::WavetableResult;
+    const juce::String dash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
+
+    /** The cycle that the unit gives back for a slot: its table 0, one value per sample. */
+    std::vector<float> cycleFromTable (const std::vector<juce::uint8>& bytes)
+    {
+        std::vector<float> cycle;
+
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+            cycle.push_back ((float) (bytes[i] | (bytes[i + 1] << 8)) / 32767.5f - 1.0f);
+
+        return cycle;
+    }
+
+    std::vector<juce::uint8> tableOf (std::initializer_list<int> firstValues)
+    {
+        std::vector<juce::uint8> bytes (2048);
+        size_t i = 0;
+
+        for (auto v : firstValues)
+        {
+            bytes[i++] = (juce::uint8) (v & 0xFF);
+            bytes[i++] = (juce::uint8) (v >> 8);
+        }
+
+        return bytes;
+    }
+}
+
+/** The real shell on the WAVETABLE page of one connected Veloria. */
+struct PageOnShell
+{
+    ShellHarness h;
+    SimulatedUnit& unit = h.connect (Model::veloria);
+    WavetablePage& page = h.shell->getWavetablePage();
+    WavetablePageProbe probe { page };
+
+    void finish (int expiries = 0)
+    {
+        for (int i = 0; i < expiries; ++i)
+            h.expire();
+
+        EXPECT_TRUE (pumpUntil ([this] { return ! probe.busy(); }, 10000));
+        h.settle();
+    }
+};
+
+struct WavetablePageTransferTest : public ::testing::Test, public PageOnShell {};
+
+TEST_F (WavetablePageTransferTest, UploadThenReadBackGivesTheSameCycles)
+{
+    ASSERT_TRUE (page.isVisible());
+    probe.selectedBank() = 1;
+    probe.selectedWave() = 1;
+    page.uploadSelectedSlot();
+    EXPECT_TRUE (probe.busy());
+    EXPECT_EQ (probe.statusText(), "Uploading slot...");
+    EXPECT_FALSE (probe.uploadAllButton().isEnabled());
+    finish();
+
+    const auto tables = makeBandLimitedTables (probe.cycle (1, 1));
+
+    for (int t = 0; t < 8; ++t)
+        EXPECT_EQ (unit.getTable (40 + t), packTable (tables[(size_t) t])) << "table " << t;
+
+    EXPECT_TRUE (unit.getTable (0).empty());
+    EXPECT_TRUE (probe.onUnit (1, 1));
+    EXPECT_FALSE (probe.onUnit (1, 0));
+    EXPECT_EQ (probe.syncedUnitId(), unit.getIdentifier());
+    EXPECT_EQ (probe.statusText(), "Uploaded slot" + dash + "device set incomplete, upload all banks");
+    EXPECT_EQ (probe.statusColour(), Palette::amber);
+
+    page.uploadAllSlots();
+    EXPECT_EQ (probe.statusText(), "Uploading 16 slots...");
+    finish();
+    EXPECT_EQ (probe.statusText(), "Uploaded 16 slots" + dash + "the unit plays 4 banks");
+    EXPECT_EQ (probe.statusColour(), Palette::green);
+    EXPECT_EQ (probe.statusProgress(), 1.0f);
+
+    // Everything the page held is replaced by what comes back.
+    std::array<std::array<std::vector<float>, 4>, 4> sent;
+
+    for (int b = 0; b < 4; ++b)
+        for (int w = 0; w < 4; ++w)
+        {
+            sent[(size_t) b][(size_t) w] = probe.cycle (b, w);
+            probe.samples (b, w).assign (300, 0.0f);
+            page.extractCycle (b, w);
+        }
+
+    page.readAllFromUnit();
+    EXPECT_EQ (probe.statusText(), "Reading from device...");
+    finish();
+    EXPECT_EQ (probe.statusText(), "Read 16 slots from device");
+    EXPECT_EQ (probe.statusColour(), Palette::green);
+
+    for (int b = 0; b < 4; ++b)
+    {
+        for (int w = 0; w < 4; ++w)
+        {
+            SCOPED_TRACE (WavetablePage::slotLabel (b, w));
+            const auto expected = cycleFromTable (unit.getTable (b * 32 + w * 8));
+            ASSERT_EQ (probe.cycle (b, w).size(), expected.size());
+
+            for (size_t i = 0; i < expected.size(); i += 37)
+                EXPECT_NEAR (probe.cycle (b, w)[i], expected[i], 1.0e-5f) << i;
+
+            // Sent again, the cycle read back gives the tables the unit already holds.
+            const auto again = makeBandLimitedTables (probe.cycle (b, w));
+            const auto original = makeBandLimitedTables (sent[(size_t) b][(size_t) w]);
+
+            for (size_t i = 0; i < 1024; i += 41)
+                EXPECT_NEAR ((int) again[0][i], (int) original[0][i], 2) << i;
+
+            EXPECT_EQ (probe.source (b, w), "@device");
+            EXPECT_TRUE (probe.onUnit (b, w));
+            EXPECT_EQ (probe.windowStart (b, w), 0.0f);
+            EXPECT_EQ (probe.windowEnd (b, w), 1.0f);
+        }
+    }
+}
+
+TEST_F (WavetablePageTransferTest, UploadAllSendsTheSlotsInUseUpToTheCounts)
+{
+    page.setBankCount (2);
+    page.applyWaveCounts (3, 1, 4, 4);
+    page.uploadAllSlots();
+    EXPECT_EQ (probe.statusText(), "Uploading 4 slots...");
+    finish();
+
+    std::vector<int> stored;
+
+    for (int id = 0; id < SimulatedUnit::numTables; ++id)
+        if (! unit.getTable (id).empty())
+            stored.push_back (id);
+
+    std::vector<int> expected;
+    for (int id = 0; id < 24; ++id)   expected.push_back (id);    // B1 · W0 to W2
+    for (int id = 32; id < 40; ++id)  expected.push_back (id);    // B2 · W0
+
+    EXPECT_EQ (stored, expected);
+    EXPECT_EQ (unit.getLayout().bankCount, 2);
+    EXPECT_EQ (probe.statusText(), "Uploaded 4 slots" + dash + "the unit plays 2 banks");
+}
+
+TEST (WavetablePageTransfers, EveryFailureSaysWhyInRedAndChangesNothing)
+{
+    struct Case
+    {
+        const char* name;
+        bool upload;
+        std::function<void (PageOnShell&)> arrange;
+        int expiries;
+        juce::String text;
+    };
+
+    const Case cases[] {
+        { "output", true, [] (auto& t) { t.h.backend.setOpenFails (t.unit.getIdentifier(), true); }, 0,
+          "Upload failed" + dash + "Couldn't open MIDI output" },
+        { "input", true, [] (auto& t) { t.h.backend.setInputOpenFails (t.unit.getIdentifier(), true); }, 0,
+          "Upload failed" + dash + "Couldn't open device for replies" },
+        { "silent", true, [] (auto& t) { t.unit.setDefaultFault ('p', Fault::dropped()); }, 5,
+          "Upload failed" + dash + "No valid reply" + dash + "the unit's firmware may not match this tool; update it" },
+        { "rejected", true, [] (auto& t) { t.unit.setDefaultFault ('p', Fault::rejected()); }, 0,
+          "Upload failed" + dash + "Device rejected the data" },
+        { "busy", true, [] (auto& t)
+          {
+              t.unit.setDefaultFault ('s', Fault::dropped());
+              t.h.controller().readWavetables ({}, [] (auto, auto, auto) {});
+          }, 0, "Upload failed" + dash + "Device busy" + dash + "another transfer is running" },
+        { "unplugged", false, [] (auto& t) { t.unit.unplug(); t.h.rescan(); }, 5,
+          "Read failed" + dash + "Device not connected" },
+        { "read silent", false, [] (auto& t) { t.unit.setDefaultFault ('s', Fault::dropped()); }, 5,
+          "Read failed" + dash + "No valid reply" + dash + "the unit's firmware may not match this tool; update it" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        PageOnShell t;   // a fresh shell and unit for each case
+        WavetablePageProbe p { t.page };
+
+        // Without the X/Y poll the link is idle, so each port is opened afresh for the transfer.
+        p.followUnit() = false;
+        t.page.updateFollowing();
+        t.h.settle();
+        c.arrange (t);
+        const auto before = p.cycle (0, 0);
+
+        if (c.upload)
+            t.page.uploadAllSlots();
+        else
+            t.page.readAllFromUnit();
+
+        t.finish (c.expiries);
+        EXPECT_EQ (p.statusText(), c.text);
+        EXPECT_EQ (p.statusColour(), Palette::red);
+        EXPECT_EQ (p.statusProgress(), 0.0f);
+        EXPECT_FALSE (p.onUnit (0, 0));
+        EXPECT_EQ (p.cycle (0, 0), before);
+        t.unit.clearFaults();
+    }
+
+    EXPECT_EQ (wavetableResultText (Result::success), "");
+    EXPECT_EQ (wavetableResultText (Result::inUpdateMode), "Device is in update mode" + dash + "flash its firmware first");
+}
+
+TEST_F (WavetablePageTransferTest, ReadsNothingOrAnIncompleteSet)
+{
+    const auto untouched = probe.cycle (0, 0);
+    page.readAllFromUnit();
+    finish();
+    EXPECT_EQ (probe.statusText(), "No wavetables on the device");
+    EXPECT_EQ (probe.statusColour(), Palette::dimText);
+    EXPECT_EQ (probe.cycle (0, 0), untouched);
+
+    unit.setLayout ({ 2, { 4, 4, 4, 4 } });
+    unit.fillSlot (0, tableOf ({ 0x0000, 0xFFFF, 0x8000 }));
+    unit.fillSlot (5, tableOf ({ 0x8000 }));
+    const auto keptCycle = probe.cycle (0, 1);
+    page.readAllFromUnit();
+    finish();
+
+    EXPECT_EQ (probe.statusText(), "Read 2 slots" + dash + "device set incomplete");
+    EXPECT_EQ (probe.statusColour(), Palette::amber);
+    EXPECT_EQ (probe.bankCount(), 2);
+    EXPECT_FLOAT_EQ (probe.samples (0, 0)[0], -1.0f);
+    EXPECT_FLOAT_EQ (probe.samples (0, 0)[1], 1.0f);
+    EXPECT_NEAR (probe.samples (0, 0)[2], 0.0000153f, 1.0e-7f);
+
+    for (auto [b, w] : { std::pair { 0, 0 }, std::pair { 1, 1 } })
+    {
+        EXPECT_EQ (probe.source (b, w), "@device");
+        EXPECT_TRUE (probe.onUnit (b, w));
+        EXPECT_EQ (probe.sampleRate (b, w), 0.0);
+    }
+
+    EXPECT_EQ (probe.cycle (0, 1), keptCycle);
+    EXPECT_FALSE (probe.onUnit (0, 1));
+}
+
+TEST_F (WavetablePageTransferTest, AnAnswerOutsideTheSlotsSelectsNothing)
+{
+    DeviceController::WavetableInfo info;
+    info.bankCount = 9;
+    info.complete = true;
+    info.waveCounts[0] = 0;
+    info.waveCounts[1] = 7;
+    info.waveCounts[2] = -2;
+    info.waveCounts[3] = 2;
+
+    const auto before = probe.cycle (3, 3);
+    page.handleReadResult (Result::success, info, { { 99, tableOf ({ 1 }) }, { 3, { 1, 2, 3 } } });
+    EXPECT_EQ (probe.statusText(), "No wavetables on the device");
+    EXPECT_EQ (probe.bankCount(), 4);
+
+    page.handleReadResult (Result::success, info, { { -1, tableOf ({ 1 }) }, { 15, tableOf ({ 0x8000 }) } });
+    EXPECT_EQ (probe.statusText(), "Read 1 slot from device");
+    EXPECT_EQ (probe.bankCount(), 4);
+    EXPECT_EQ (probe.waveCounts(), (std::array<int, 4> { 1, 4, 1, 2 }));
+    EXPECT_NE (probe.cycle (3, 3), before);
+    EXPECT_LT (probe.selectedWave(), probe.waveCounts()[(size_t) probe.selectedBank()]);
+}
+
+TEST_F (WavetablePageTransferTest, TheShellLocksTheOtherUnitsWhileATransferRuns)
+{
+    h.addUnit (Model::veloria, "Veloria", "second");
+    h.rescan();
+    auto& picker = h.shell->getUnitPicker();
+    ASSERT_NE (picker.getTooltip(), "Wait for the transfer to finish before switching units");
+
+    unit.addFault ('p', Fault::dropped());   // the first table waits for its resend
+    page.uploadAllSlots();
+    h.settle();
+    EXPECT_TRUE (h.controller().isBusy());
+    EXPECT_EQ (picker.getTooltip(), "Wait for the transfer to finish before switching units");
+    EXPECT_FALSE (probe.readAllButton().isEnabled());
+    EXPECT_EQ (probe.statusText(), "Uploading 16 slots...");
+
+    finish (1);
+    EXPECT_EQ (probe.statusText(), "Uploaded 16 slots" + dash + "the unit plays 4 banks");
+    EXPECT_FALSE (h.controller().isBusy());
+    EXPECT_NE (picker.getTooltip(), "Wait for the transfer to finish before switching units");
+    EXPECT_TRUE (probe.readAllButton().isEnabled());
+}
+
+//==============================================================================
+TEST_F (WavetablePageTransferTest, UnitPreviewStartsKeepsAliveFollowsTheSlotAndStops)
+{
+    probe.previewTarget().setSelectedIndex (1, false);
+    probe.previewButton().onClick();
+    EXPECT_EQ (probe.statusText(), "Sending preview to Veloria...");
+    EXPECT_EQ (probe.statusColour(), Palette::amber);
+    EXPECT_EQ (probe.previewButton().getButtonText(), "STOP");
+    EXPECT_FALSE (probe.previewSource().isPlaying());
+
+    ASSERT_TRUE (pumpUntil ([this] { return probe.statusText() == "Previewing on Veloria"; }));
+    EXPECT_EQ (probe.statusColour(), Palette::green);
+    EXPECT_TRUE (unit.isPreviewPlaying());
+    EXPECT_EQ (unit.countReceived ('t'), 8);
+
+    const auto tables = makeBandLimitedTables (probe.cycle (1, 1));
+    EXPECT_EQ (unit.getPreviewTable (3), packTable (tables[3]));
+
+    const auto switches = unit.countReceived ('u');
+    pumpFor (1300);
+    EXPECT_GE (unit.countReceived ('u'), switches + 2) << "keep-alives every 500 ms";
+
+    page.refreshPreview();
+    h.settle();
+    EXPECT_EQ (unit.countReceived ('t'), 8) << "the same cycle is not sent twice";
+
+    probe.cycle (1, 1)[100] += 0.25f;
+    page.refreshPreview();
+    h.settle();
+    EXPECT_EQ (unit.countReceived ('t'), 16);
+
+    probe.previewButton().onClick();
+    EXPECT_EQ (probe.statusText(), "");
+    EXPECT_EQ (probe.previewButton().getButtonText(), "PREVIEW");
+    h.settle();
+    EXPECT_FALSE (unit.isPreviewPlaying());
+    EXPECT_FALSE (h.controller().isBusy());
+}
+
+TEST_F (WavetablePageTransferTest, PlayMorphEndsAUnitPreviewAndAFailedPreviewSaysWhy)
+{
+    probe.previewTarget().setSelectedIndex (1, false);
+    page.startPreview (WavetablePage::PreviewMode::slot);
+    ASSERT_TRUE (pumpUntil ([this] { return unit.isPreviewPlaying(); }));
+
+    probe.playMorphButton().onClick();
+    EXPECT_FALSE (probe.unitPreviewActive());
+    EXPECT_EQ (probe.statusText(), "");
+    EXPECT_TRUE (probe.previewSource().isPlaying());
+    EXPECT_EQ (probe.playMorphButton().getButtonText(), "STOP");
+    EXPECT_EQ (probe.previewButton().getButtonText(), "PREVIEW");
+    h.settle();
+    EXPECT_FALSE (unit.isPreviewPlaying());
+
+    unit.setDefaultFault ('t', Fault::dropped());
+    page.startPreview (WavetablePage::PreviewMode::slot);
+    EXPECT_FALSE (probe.previewSource().isPlaying());
+
+    for (int i = 0; i < 5 && probe.unitPreviewActive(); ++i)
+        h.expire();
+
+    EXPECT_FALSE (probe.unitPreviewActive());
+    EXPECT_EQ (probe.previewMode(), WavetablePage::PreviewMode::off);
+    EXPECT_EQ (probe.statusText(), "Preview stopped" + dash + "No valid reply" + dash
+                                   + "the unit's firmware may not match this tool; update it");
+    EXPECT_EQ (probe.statusColour(), Palette::red);
+    EXPECT_EQ (probe.previewButton().getButtonText(), "PREVIEW");
+}
+
+//==============================================================================
+TEST_F (WavetablePageTransferTest, FollowingMovesTheFadersUntilThePageIsHidden)
+{
+    ASSERT_TRUE (probe.following());
+    EXPECT_TRUE (probe.xFader().isDriven());
+
+    unit.setLayout ({ 2, { 4, 4, 4, 4 } });
+    unit.setControlFlags (1);
+    unit.setControls (1024, 4096);
+    ASSERT_TRUE (pumpUntil ([this] { return std::abs (probe.xFader().getValue() - 0.25) < 1.0e-6; }));
+    EXPECT_NEAR (probe.yFader().getValue(), 1.0 / 3.0, 1.0e-6);
+    EXPECT_EQ (probe.unitText(), "UNIT HOLDS 2 BANKS");
+
+    h.shell->showPage (VTMShell::PageKind::config);
+    ASSERT_FALSE (page.isVisible());
+    EXPECT_FALSE (probe.following());
+    EXPECT_TRUE (probe.unitText().isEmpty());
+    EXPECT_FALSE (probe.xFader().isDriven());
+    h.settle();
+
+    const auto polls = unit.countReceived ('v');
+    pumpFor (300);
+    EXPECT_EQ (unit.countReceived ('v'), polls);
+}
+
+TEST_F (WavetablePageTransferTest, UnitControlsAreScaledAndBoundedBeforeTheyMoveAFader)
+{
+    h.controller().setFollowing (false);   // the cases below feed the page by hand
+    h.settle();
+
+    struct Case { int x, y, unitBanks; bool wavetables; int pageBanks; double faderX, faderY; const char* note; };
+    const Case cases[] {
+        { 2048, 4096, 2, true,  4, 0.5,  1.0 / 3.0, "UNIT HOLDS 2 BANKS" },
+        { 1024, 2048, 4, true,  4, 0.25, 0.5,       "" },
+        { 1024, 2048, 1, true,  1, 0.25, 0.0,       "" },
+        { 4096, 1024, 3, false, 4, 1.0,  0.25,      "UNIT HAS NO WAVETABLES" },
+        { 65535, 65535, 4, true, 2, 1.0, 1.0,       "UNIT HOLDS 4 BANKS" },
+        { 0, 0, 200, true,      4, 0.0,  0.0,       "UNIT HOLDS 200 BANKS" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.x) + ", " + juce::String (c.y) + ", " + juce::String (c.unitBanks));
+        page.setBankCount (c.pageBanks);
+        DeviceController::UnitControls controls;
+        controls.x = c.x;
+        controls.y = c.y;
+        controls.bankCount = c.unitBanks;
+        controls.hasWavetables = c.wavetables;
+        page.handleUnitControls (controls);
+
+        EXPECT_NEAR (probe.xFader().getValue(), c.faderX, 1.0e-6);
+        EXPECT_NEAR (probe.yFader().getValue(), c.faderY, 1.0e-6);
+        EXPECT_EQ (probe.unitText(), c.note);
+    }
+
+    // Within 1/512 the fader stays put, so the morph is not rebuilt for jitter.
+    const auto morph = probe.morphTable();
+    DeviceController::UnitControls nudge;
+    nudge.x = 8;
+    nudge.bankCount = 4;
+    nudge.hasWavetables = true;
+    page.handleUnitControls (nudge);
+    EXPECT_EQ (probe.xFader().getValue(), 0.0);
+    EXPECT_EQ (probe.morphTable(), morph);
+}
