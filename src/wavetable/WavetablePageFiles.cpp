@@ -191,32 +191,38 @@ bool WavetablePage::writeSlotWav (const juce::File& file)
     if (cycle.empty())
         return true;
 
-    // The old file stays whole until the new one is complete beside it.
-    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+    // The WAV is built in memory, so that what reaches the disk can be checked byte for byte
+    // before it replaces the old file.
+    juce::MemoryBlock wavData;
     {
-        auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile(), 32768);
-
-        if (! stream->openedOk())
-            return false;
-
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 48000.0, 1, 16, {}, 0));
+        auto memory = std::make_unique<juce::MemoryOutputStream> (wavData, false);
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (memory.get(), 48000.0, 1, 16, {}, 0));
 
         if (writer == nullptr)
             return false;
 
-        stream.release();   // the writer owns it from here
+        memory.release();   // the writer owns it from here
         const float* channels[] { cycle.data() };
 
         if (! writer->writeFromFloatArrays (channels, 1, (int) cycle.size()))
             return false;
     }
 
-    // A full disk shows only once the header is finished, so the file is judged by reading it back.
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> check (wav.createReaderFor (temporary.getFile().createInputStream().release(), true));
+    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream stream (temporary.getFile(), 32768);
 
-    if (check == nullptr || check->numChannels != 1 || check->lengthInSamples != (juce::int64) cycle.size())
+        if (! stream.openedOk() || ! stream.write (wavData.getData(), wavData.getSize()))
+            return false;
+
+        stream.flush();
+
+        if (stream.getStatus().failed())
+            return false;
+    }
+
+    if (temporary.getFile().getSize() != (juce::int64) wavData.getSize())
         return false;
 
     return temporary.overwriteTargetFileWithTemporary();

@@ -1,0 +1,235 @@
+#include "support/ControllerFixture.h"
+#include "support/FileChooserTesting.h"
+#include "look/SettingsFile.h"
+#include "wavetable/WavetablePageProbe.h"
+#include "wavetable/WavetableSetFile.h"
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace
+{
+    const juce::String dash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
+
+    /** A zip archive of (name, text) entries written to a file. */
+    void writeArchive (const juce::File& file, const std::vector<std::pair<juce::String, juce::String>>& entries)
+    {
+        juce::ZipFile::Builder builder;
+
+        for (const auto& [name, content] : entries)
+            builder.addEntry (new juce::MemoryInputStream (content.toRawUTF8(), content.getNumBytesAsUTF8(), true),
+                              0, name, juce::Time::getCurrentTime());
+
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        builder.writeToStream (out, nullptr);
+    }
+
+    /** Runs a write under a file-size limit, so that it fails as on a full disk (root ignores permissions). */
+    template <typename Function>
+    void withFileSizeLimit (rlim_t bytes, Function&& function)
+    {
+        rlimit saved {};
+        getrlimit (RLIMIT_FSIZE, &saved);
+        auto previous = std::signal (SIGXFSZ, SIG_IGN);
+        auto limited = saved;
+        limited.rlim_cur = bytes;
+        setrlimit (RLIMIT_FSIZE, &limited);
+        function();
+        setrlimit (RLIMIT_FSIZE, &saved);
+        std::signal (SIGXFSZ, previous);
+    }
+}
+
+struct WavetablePageFilesTest : public ControllerFixture
+{
+    WavetablePageFilesTest()
+    {
+        folder.createDirectory();
+        page->setBounds (0, 0, 1180, 648);
+    }
+
+    ~WavetablePageFilesTest() override
+    {
+        page.reset();
+        folder.deleteRecursively();
+    }
+
+    /** Confirms or cancels the open OPEN SET dialog and lets its answer arrive. */
+    void answerOpenSet (bool confirm)
+    {
+        ASSERT_NE (probe.openSetDialog(), nullptr);
+        probe.openSetDialog()->dismiss (confirm ? VTMDialog::confirm : VTMDialog::cancel);
+        pumpUntil ([this] { return probe.openSetDialog() == nullptr; }, 1000);
+    }
+
+    juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("sets-" + juce::Uuid().toString()) };
+    std::unique_ptr<WavetablePage> page = std::make_unique<WavetablePage> (*controller);
+    WavetablePageProbe probe { *page };
+};
+
+TEST_F (WavetablePageFilesTest, SavedSetOpensBackIntoThePage)
+{
+    probe.samples (2, 3) = std::vector<float> (5000, 0.25f);
+    probe.source (2, 3) = "/audio/loop.wav";
+    probe.windowStart (2, 3) = 0.125f;
+    probe.windowEnd (2, 3) = 0.375f;
+    probe.sampleRate (2, 3) = 44100.0;
+    page->extractCycle (2, 3);
+    page->setBankCount (3);
+    page->applyWaveCounts (2, 4, 1, 3);
+
+    struct Case { const char* typed; const char* saved; };
+    const Case cases[] { { "my set", "my set.vtmwt" }, { "my set.txt", "my set.vtmwt" }, { "other.vtmwt", "other.vtmwt" } };
+
+    for (const auto& c : cases)
+    {
+        page->saveSetTo (folder.getChildFile (c.typed));
+        EXPECT_TRUE (folder.getChildFile (c.saved).existsAsFile()) << c.typed;
+        EXPECT_EQ (probe.statusText(), juce::String ("Saved the set as ") + c.saved);
+        EXPECT_EQ (probe.statusColour(), Palette::green);
+    }
+
+    EXPECT_EQ (getLastFolder ("wavetable-set"), folder);
+    const auto cycle = probe.cycle (2, 3);
+
+    // Change everything, then open the saved set: a cancel keeps the change, REPLACE undoes it.
+    probe.samples (2, 3).assign (100, -0.5f);
+    page->extractCycle (2, 3);
+    page->setBankCount (1);
+    page->applyWaveCounts (4, 4, 4, 4);
+    probe.onUnit (0, 0) = true;
+
+    const auto path = folder.getChildFile ("my set.vtmwt").getFullPathName();
+    page->confirmOpenSet (path);
+    ASSERT_NE (probe.openSetDialog(), nullptr);
+    EXPECT_EQ (probe.openSetDialog()->getTitle(), "OPEN SET");
+    EXPECT_EQ (probe.openSetDialog()->getMessage(), "Replace all slots, BANK COUNT and each bank's waves with my set.vtmwt?");
+    answerOpenSet (false);
+    EXPECT_EQ (probe.samples (2, 3).size(), 100u);
+
+    page->confirmOpenSet (path);
+    answerOpenSet (true);
+    EXPECT_EQ (probe.statusText(), "Opened my set.vtmwt");
+    EXPECT_EQ (probe.statusColour(), Palette::green);
+    EXPECT_EQ (probe.bankCount(), 3);
+    EXPECT_EQ (probe.waveCounts(), (std::array<int, 4> { 2, 4, 1, 3 }));
+    EXPECT_EQ (probe.samples (2, 3).size(), 5000u);
+    EXPECT_EQ (probe.source (2, 3), "/audio/loop.wav");
+    EXPECT_FLOAT_EQ (probe.windowStart (2, 3), 0.125f);
+    EXPECT_FLOAT_EQ (probe.windowEnd (2, 3), 0.375f);
+    EXPECT_EQ (probe.sampleRate (2, 3), 44100.0);
+    EXPECT_TRUE (probe.touched (2, 3));
+    EXPECT_FALSE (probe.touched (1, 1));
+    EXPECT_FALSE (probe.onUnit (0, 0));
+
+    for (size_t i = 0; i < cycle.size(); i += 97)
+        EXPECT_NEAR (probe.cycle (2, 3)[i], cycle[i], 1.0e-6f);
+}
+
+TEST_F (WavetablePageFilesTest, OpeningSaysWhatWentWrongOrWhatIsMissing)
+{
+    const auto manifest = [] (int version, const juce::String& slots)
+    {
+        return "{ \"format\": \"vtm-wavetable-set\", \"version\": " + juce::String (version)
+             + ", \"bankCount\": 2, \"slots\": [ " + slots + " ] }";
+    };
+
+    const auto slot = [] (int bank, int wave, const juce::String& audio)
+    {
+        return "{ \"bank\": " + juce::String (bank) + ", \"wave\": " + juce::String (wave) + ", \"audio\": \"" + audio + "\" }";
+    };
+
+    struct Case { const char* name; std::vector<std::pair<juce::String, juce::String>> entries; juce::String text; juce::Colour colour; bool changes; };
+    const Case cases[] {
+        { "damaged.vtmwt", { { "readme.txt", "no set here" } }, "Not opened" + dash + "damaged.vtmwt is not a wavetable set", Palette::red, false },
+        { "newer.vtmwt", { { "manifest.json", manifest (3, {}) } }, "Not opened" + dash + "newer.vtmwt needs a newer Tool", Palette::red, false },
+        { "broken.vtmwt", { { "slots/B1_W0.flac", "not audio" }, { "slots/B1_W1.flac", "nor this" },
+                            { "manifest.json", manifest (2, slot (0, 0, "slots/B1_W0.flac") + ", " + slot (0, 1, "slots/B1_W1.flac")
+                                                               + ", " + slot (1, 0, "slots/missing.flac")) } },
+          "Opened broken.vtmwt" + dash + "3 slots could not be decoded and stay silent", Palette::amber, true },
+        { "old.vtmwt", { { "manifest.json", manifest (1, {}) } },
+          "Opened old.vtmwt" + dash + juce::String::fromUTF8 ("a 4\xc3\x97" "2 set: two waves in each bank"), Palette::green, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        page = std::make_unique<WavetablePage> (*controller);
+        WavetablePageProbe p { *page };
+        const auto file = folder.getChildFile (c.name);
+        writeArchive (file, c.entries);
+        const auto before = p.cycle (1, 1);
+
+        page->confirmOpenSet (file.getFullPathName());
+        p.openSetDialog()->dismiss (VTMDialog::confirm);
+        pumpUntil ([&p] { return p.openSetDialog() == nullptr; }, 1000);
+
+        EXPECT_EQ (p.statusText(), c.text);
+        EXPECT_EQ (p.statusColour(), c.colour);
+        EXPECT_EQ (p.bankCount(), c.changes ? 2 : 4);
+        EXPECT_EQ (p.cycle (1, 1) == before, ! c.changes);
+    }
+}
+
+TEST_F (WavetablePageFilesTest, ARunningTransferKeepsItsStatusLine)
+{
+    page->setStatus (true, 0.4f, "Uploading 16 slots...", Palette::amber);
+    page->saveSetTo (folder.getChildFile ("during"));
+    EXPECT_TRUE (folder.getChildFile ("during.vtmwt").existsAsFile());
+
+    page->confirmOpenSet (folder.getChildFile ("during.vtmwt").getFullPathName());
+    answerOpenSet (true);
+
+    EXPECT_EQ (probe.statusText(), "Uploading 16 slots...");
+    EXPECT_TRUE (probe.busy());
+    EXPECT_FLOAT_EQ (probe.statusProgress(), 0.4f);
+}
+
+TEST_F (WavetablePageFilesTest, SaveWavWritesTheCycleAndAFailedWriteKeepsTheOldFile)
+{
+    if (! canAnswerFileChoosers())
+        GTEST_SKIP() << "file choosers open a native dialog here";
+
+    rememberLastFolder ("audio", folder);
+    const auto target = folder.getChildFile ("B2_W1.wav");
+
+    const auto saveThroughChooser = [this, target] (const juce::File& file)
+    {
+        page->saveSlotWav();
+        ASSERT_TRUE (pumpUntil ([] { return findOpenFileBrowser() != nullptr; }));
+        EXPECT_EQ (findOpenFileBrowser()->getSelectedFile (0), target) << "offered in the last audio folder";
+        answerFileChooser (file);
+        pumpUntil ([] { return findOpenFileBrowser() == nullptr; });
+        pumpFor (50);
+    };
+
+    saveThroughChooser (target);
+    ASSERT_TRUE (target.existsAsFile());
+
+    juce::WavAudioFormat wav;
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (target.createInputStream().release(), true));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->numChannels, 1u);
+        EXPECT_EQ (reader->bitsPerSample, 16u);
+        EXPECT_EQ (reader->sampleRate, 48000.0);
+        ASSERT_EQ (reader->lengthInSamples, 1024);
+
+        juce::AudioBuffer<float> buffer (1, 1024);
+        reader->read (&buffer, 0, 1024, 0, true, false);
+
+        for (int i = 0; i < 1024; i += 53)
+            EXPECT_NEAR (buffer.getSample (0, i), probe.cycle (1, 1)[(size_t) i], 1.0 / 32768.0 + 1.0e-6);
+    }
+
+    EXPECT_TRUE (probe.statusText().isEmpty());
+
+    // A disk that fills up half way leaves the file that was there, and says so.
+    target.replaceWithText ("keep me");
+    withFileSizeLimit (1000, [&] { saveThroughChooser (target); });
+    EXPECT_EQ (target.loadFileAsString(), "keep me");
+    EXPECT_EQ (probe.statusText(), "WAV not saved" + dash + "couldn't write B2_W1.wav");
+    EXPECT_EQ (probe.statusColour(), Palette::red);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}

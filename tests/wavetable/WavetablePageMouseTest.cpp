@@ -1,0 +1,266 @@
+#include "support/ComponentTesting.h"
+#include "support/ControllerFixture.h"
+#include "wavetable/WavetableLayout.h"
+#include "wavetable/WavetablePageProbe.h"
+#include "wavetable/WavetableSetFile.h"
+
+namespace
+{
+    using Kind = WavetablePage::HitKind;
+    const juce::String dot = juce::String::fromUTF8 (" \xc2\xb7 W");
+
+    /** A second of a 220 Hz sine as a 16-bit WAV file. */
+    juce::File writeSine (const juce::File& file)
+    {
+        juce::AudioBuffer<float> buffer (1, 48000);
+
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (0, i, 0.5f * std::sin (juce::MathConstants<float>::twoPi * 220.0f * (float) i / 48000.0f));
+
+        file.deleteFile();
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), 48000.0, 1, 16, {}, 0));
+        writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+        return file;
+    }
+
+    juce::Point<int> centreOf (int bank, int wave)
+    {
+        return WavetableLayout::slotCell (bank, wave).getCentre();
+    }
+}
+
+struct WavetablePageMouseTest : public ControllerFixture
+{
+    WavetablePageMouseTest()
+    {
+        folder.createDirectory();
+        probe.askOnImport() = false;
+        page->setBounds (0, 0, 1180, 648);
+        window = std::make_unique<TestWindow> (*page, 1180, 648);
+    }
+
+    ~WavetablePageMouseTest() override
+    {
+        window.reset();
+        page.reset();
+        folder.deleteRecursively();
+    }
+
+    /** Lets the MOVE SLOT dialog's answer arrive. */
+    void answerMove (VTMDialog::Choice choice)
+    {
+        ASSERT_NE (probe.moveDialog(), nullptr);
+        probe.moveDialog()->dismiss (choice);
+        pumpUntil ([this] { return probe.moveDialog() == nullptr; }, 1000);
+    }
+
+    /** The editor x of a source position of the selected slot. */
+    int editorXOf (float position)
+    {
+        return juce::roundToInt (WavetableLayout::editorX (position, probe.viewStart(), probe.viewEnd()));
+    }
+
+    juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("drops-" + juce::Uuid().toString()) };
+    std::unique_ptr<WavetablePage> page = std::make_unique<WavetablePage> (*controller);
+    WavetablePageProbe probe { *page };
+    std::unique_ptr<TestWindow> window;
+};
+
+TEST_F (WavetablePageMouseTest, APressOnASlotSelectsItOrStartsAMove)
+{
+    const auto b1w0 = WavetablePage::slotLabel (0, 0), b1w1 = WavetablePage::slotLabel (0, 1);
+
+    // Under 6 px it is a click; at 6 px over nothing it is a drag that ends in nothing.
+    window->drag (centreOf (0, 2), centreOf (0, 2) + juce::Point<int> (3, 4));
+    EXPECT_EQ (probe.selectedBank(), 0);
+    EXPECT_EQ (probe.selectedWave(), 2);
+
+    window->drag (centreOf (0, 0), { 230, 600 });
+    EXPECT_EQ (probe.selectedWave(), 2);
+    EXPECT_EQ (probe.moveDialog(), nullptr);
+
+    // Onto its own cell: no dialog.
+    window->drag (centreOf (0, 0), centreOf (0, 0) + juce::Point<int> (30, 0));
+    EXPECT_EQ (probe.moveDialog(), nullptr);
+
+    const auto a = probe.cycle (0, 0), b = probe.cycle (0, 1);
+    probe.onUnit (0, 0) = probe.onUnit (0, 1) = true;
+    window->drag (centreOf (0, 0), centreOf (0, 1));
+    ASSERT_NE (probe.moveDialog(), nullptr);
+    EXPECT_EQ (probe.moveDialog()->getTitle(), "MOVE SLOT");
+    EXPECT_EQ (probe.moveDialog()->getMessage(), "Swap " + b1w0 + " and " + b1w1 + ", or copy " + b1w0 + " onto " + b1w1 + "?");
+    EXPECT_EQ (probe.moveDialog()->getSubMessage(), "COPY replaces " + b1w1 + ". Changed slots reach the unit with the next upload.");
+    EXPECT_EQ (probe.dropTarget().kind, Kind::none);
+
+    answerMove (VTMDialog::cancel);
+    EXPECT_EQ (probe.cycle (0, 0), a);
+
+    window->drag (centreOf (0, 0), centreOf (0, 1));
+    answerMove (VTMDialog::confirm);
+    EXPECT_EQ (probe.cycle (0, 0), b);
+    EXPECT_EQ (probe.cycle (0, 1), a);
+    EXPECT_FALSE (probe.onUnit (0, 0) || probe.onUnit (0, 1));
+    EXPECT_TRUE (probe.touched (0, 0) && probe.touched (0, 1));
+    EXPECT_EQ (probe.selectedWave(), 1);
+    EXPECT_EQ (probe.statusText(), "Swapped " + b1w0 + " and " + b1w1);
+    EXPECT_EQ (probe.statusColour(), Palette::green);
+
+    // A copy during an upload changes the slots and the selection but not the status line.
+    page->setStatus (true, 0.5f, "Uploading 16 slots...", Palette::amber);
+    probe.touched (2, 2) = false;
+    probe.onUnit (2, 2) = true;
+    window->drag (centreOf (2, 2), centreOf (3, 3));
+    answerMove (VTMDialog::alternative);
+    EXPECT_EQ (probe.cycle (3, 3), probe.cycle (2, 2));
+    EXPECT_EQ (probe.samples (3, 3), probe.samples (2, 2));
+    EXPECT_TRUE (probe.onUnit (2, 2)) << "the copied slot keeps its flags";
+    EXPECT_FALSE (probe.touched (2, 2));
+    EXPECT_TRUE (probe.touched (3, 3));
+    EXPECT_EQ (probe.selectedBank(), 3);
+    EXPECT_EQ (probe.statusText(), "Uploading 16 slots...");
+}
+
+TEST_F (WavetablePageMouseTest, HandlesKeepFourSamplesApartAndSnapToZeroCrossings)
+{
+    probe.selectedBank() = 0;
+    probe.selectedWave() = 0;
+    auto& samples = probe.samples (0, 0);
+    samples.assign (100, 0.5f);
+    samples[10] = -0.5f;
+    samples[11] = 0.5f;
+    probe.windowStart (0, 0) = 0.3f;
+    probe.windowEnd (0, 0) = 0.8f;
+    page->showWholeSource();
+
+    probe.autoZeroCross() = true;
+    window->drag ({ editorXOf (0.3f), 200 }, { editorXOf (0.12f), 200 });
+    EXPECT_NEAR (probe.windowStart (0, 0), 10.5f / 100.0f, 1.0e-5f);
+    EXPECT_FALSE (probe.onUnit (0, 0));
+    EXPECT_TRUE (probe.touched (0, 0)) << "the cycle is cut again on release";
+
+    // END dragged onto START stops 4 samples after it.
+    probe.autoZeroCross() = false;
+    window->drag ({ editorXOf (0.8f), 200 }, { editorXOf (0.0f), 200 });
+    EXPECT_NEAR (probe.windowEnd (0, 0) - probe.windowStart (0, 0), 4.0f / 100.0f, 1.0e-5f);
+
+    // Locked, the same press zooms and pans instead.
+    probe.windowLocked() = true;
+    const auto start = probe.windowStart (0, 0);
+    window->drag ({ editorXOf (start), 200 }, { editorXOf (start), 300 });
+    EXPECT_EQ (probe.windowStart (0, 0), start);
+    EXPECT_LT (probe.viewEnd() - probe.viewStart(), 1.0f);
+
+    // A slot of one sample keeps the whole source.
+    probe.windowLocked() = false;
+    samples.assign (1, 0.2f);
+    probe.windowStart (0, 0) = 0.2f;
+    probe.windowEnd (0, 0) = 0.6f;
+    page->showWholeSource();
+    window->drag ({ editorXOf (0.2f), 200 }, { editorXOf (0.5f), 200 });
+    window->drag ({ editorXOf (0.6f), 200 }, { editorXOf (0.3f), 200 });
+    EXPECT_EQ (probe.windowStart (0, 0), 0.0f);
+    EXPECT_EQ (probe.windowEnd (0, 0), 1.0f);
+}
+
+TEST_F (WavetablePageMouseTest, KeysZoomNoCloserThanSixteenSamplesAndPanInsideTheSource)
+{
+    probe.samples (1, 1).assign (1024, 0.1f);
+    page->showWholeSource();
+    page->grabKeyboardFocus();
+
+    for (int i = 0; i < 12; ++i)
+        EXPECT_TRUE (window->pressKey (juce::KeyPress ('+', 0, '+')));
+
+    EXPECT_NEAR (probe.viewEnd() - probe.viewStart(), 16.0f / 1024.0f, 1.0e-6f);
+
+    for (int i = 0; i < 200; ++i)
+        window->pressKey (juce::KeyPress (juce::KeyPress::rightKey));
+
+    EXPECT_NEAR (probe.viewEnd(), 1.0f, 1.0e-5f);
+
+    EXPECT_TRUE (window->pressKey (juce::KeyPress ('-', 0, '-')));
+    EXPECT_NEAR (probe.viewEnd() - probe.viewStart(), 32.0f / 1024.0f, 1.0e-6f);
+    EXPECT_LE (probe.viewEnd(), 1.0f);
+
+    EXPECT_TRUE (window->pressKey (juce::KeyPress ('0', 0, '0')));
+    EXPECT_EQ (probe.viewStart(), 0.0f);
+    EXPECT_EQ (probe.viewEnd(), 1.0f);
+    EXPECT_FALSE (page->keyPressed (juce::KeyPress ('q', 0, 'q')));
+
+    // A source shorter than 16 samples is always shown whole.
+    probe.samples (1, 1).assign (10, 0.1f);
+    page->zoomView (0.5f, 0.01f);
+    EXPECT_EQ (probe.viewEnd() - probe.viewStart(), 1.0f);
+}
+
+TEST_F (WavetablePageMouseTest, PoolItemsAndDesktopFilesImportWhereTheyAreDropped)
+{
+    const auto sine = writeSine (folder.getChildFile ("sine.wav"));
+    const auto other = writeSine (folder.getChildFile ("other.wav"));
+    const auto text = folder.getChildFile ("notes.txt");
+    text.replaceWithText ("hello");
+
+    // A pool item on a slot imports there one message-loop turn later.
+    juce::DragAndDropTarget::SourceDetails item ("vtm-pool:" + sine.getFullPathName(), nullptr, centreOf (2, 0));
+    EXPECT_TRUE (page->isInterestedInDragSource (item));
+    EXPECT_FALSE (page->isInterestedInDragSource ({ "vtm-pool:" + folder.getChildFile ("gone.wav").getFullPathName(), nullptr, {} }));
+    EXPECT_FALSE (page->isInterestedInDragSource ({ "vtm-pool:" + folder.getFullPathName(), nullptr, {} }));
+
+    page->itemDragEnter (item);
+    EXPECT_EQ (probe.dropTarget(), (WavetablePage::SlotHit { Kind::slot, 2, 0 }));
+    page->itemDropped (item);
+    EXPECT_EQ (probe.dropTarget().kind, Kind::none);
+    EXPECT_NE (probe.source (2, 0), sine.getFullPathName());
+    pumpUntil ([this, &sine] { return probe.source (2, 0) == sine.getFullPathName(); }, 1000);
+    EXPECT_EQ (probe.source (2, 0), sine.getFullPathName());
+    EXPECT_EQ (probe.selectedBank(), 2);
+
+    // Several audio files on a bank's add cell: the wave is added, selected and filled from the first.
+    page->setWaveCount (1, 3);
+    const juce::StringArray audio { text.getFullPathName(), other.getFullPathName(), sine.getFullPathName() };
+    ASSERT_TRUE (page->isInterestedInFileDrag (audio));
+    EXPECT_FALSE (page->isInterestedInFileDrag ({ text.getFullPathName() }));
+    page->filesDropped (audio, centreOf (1, 3).x, centreOf (1, 3).y);
+    EXPECT_EQ (probe.waveCounts()[1], 4);
+    EXPECT_EQ (probe.selectedBank(), 1);
+    EXPECT_EQ (probe.selectedWave(), 3);
+    EXPECT_EQ (probe.source (1, 3), other.getFullPathName());
+
+    // A set among the files opens the set and imports nothing.
+    WavetableSet set;
+    const auto setFile = folder.getChildFile ("drop.vtmwt");
+    ASSERT_TRUE (writeWavetableSet (set, setFile).isEmpty());
+    const auto before = probe.source (0, 0);
+    page->fileDragEnter ({ sine.getFullPathName(), setFile.getFullPathName() }, centreOf (0, 0).x, centreOf (0, 0).y);
+    EXPECT_EQ (probe.dropTarget().kind, Kind::none);
+    page->filesDropped ({ sine.getFullPathName(), setFile.getFullPathName() }, centreOf (0, 0).x, centreOf (0, 0).y);
+    ASSERT_NE (probe.openSetDialog(), nullptr);
+    EXPECT_EQ (probe.source (0, 0), before);
+    EXPECT_FALSE (page->isInterestedInFileDrag ({ sine.getFullPathName() })) << "not while a dialog is open";
+}
+
+TEST_F (WavetablePageMouseTest, TooltipsNameWhatIsUnderTheMouse)
+{
+    probe.source (1, 1) = "/music/cello.flac";
+    page->setWaveCount (2, 2);
+
+    struct Case { juce::Point<int> at; juce::String tooltip; };
+    const Case cases[] {
+        { { 30, 60 }, "Connect a Veloria to follow its X/Y" },
+        { { 1070, 120 }, "Find cycle: frame one steady cycle of the source" },
+        { { 1100, 120 }, "Auto zero cross (off): snap a dragged START/END to the nearest zero crossing" },
+        { { 650, 60 }, "How many banks the unit plays (1 to 4). Y morphs across them." },
+        { centreOf (2, 2), "Add B3" + dot + "2: X then spreads across 3 waves of B3. Click, or drop an audio file here." },
+        { { 460, 210 }, "Take B3" + dot + "1 out of the bank (its waveform stays here for the +)" },
+        { { 900, 300 }, "Drag up or down to zoom, sideways to pan. Double-click to fit START to END." },
+        { { 900, 454 }, "/music/cello.flac" },
+        { { 900, 520 }, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (page->localPointToGlobal (c.at).toFloat());
+        EXPECT_EQ (page->getTooltip(), c.tooltip) << c.at.toString();
+    }
+}
