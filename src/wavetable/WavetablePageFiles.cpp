@@ -149,7 +149,7 @@ void WavetablePage::handleOpenSetChoice (bool confirmed, const juce::String& pat
             setStatus (false, statusProgress,
                        withDetail (headline, juce::String (set.undecodedSlots)
                                                  + (set.undecodedSlots == 1 ? " slot" : " slots")
-                                                 + " could not be decoded and stay silent"),
+                                                 + " without their audio, now silent"),
                        Palette::amber);
         else if (set.legacyTwoWaves)
             setStatus (false, statusProgress, withDetail (headline, juce::String::fromUTF8 ("a 4\xc3\x97" "2 set: two waves in each bank")),

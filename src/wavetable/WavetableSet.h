@@ -23,5 +23,5 @@ struct WavetableSet
     std::array<int, 4> waveCounts { 4, 4, 4, 4 };
     std::array<std::array<WavetableSlot, 4>, 4> slots;   // [bank][wave]
     bool legacyTwoWaves = false;                          // read from a manifest of two waves per bank
-    int undecodedSlots = 0;                               // slots that named audio the reader could not use
+    int undecodedSlots = 0;                               // slots whose audio the file names but lacks
 };

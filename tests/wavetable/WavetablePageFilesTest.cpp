@@ -144,10 +144,12 @@ TEST_F (WavetablePageFilesTest, OpeningSaysWhatWentWrongOrWhatIsMissing)
     const Case cases[] {
         { "damaged.vtmwt", { { "readme.txt", "no set here" } }, "Not opened" + dash + "damaged.vtmwt is not a wavetable set", Palette::red, false },
         { "newer.vtmwt", { { "manifest.json", manifest (3, {}) } }, "Not opened" + dash + "newer.vtmwt needs a newer Tool", Palette::red, false },
-        { "broken.vtmwt", { { "slots/B1_W0.flac", "not audio" }, { "slots/B1_W1.flac", "nor this" },
-                            { "manifest.json", manifest (2, slot (0, 0, "slots/B1_W0.flac") + ", " + slot (0, 1, "slots/B1_W1.flac")
-                                                               + ", " + slot (1, 0, "slots/missing.flac")) } },
-          "Opened broken.vtmwt" + dash + "3 slots could not be decoded and stay silent", Palette::amber, true },
+        { "broken.vtmwt", { { "slots/B1_W0.flac", "not audio" },
+                            { "manifest.json", manifest (2, slot (0, 0, "slots/B1_W0.flac")) } },
+          "Not opened" + dash + "broken.vtmwt: B1" + juce::String::fromUTF8 (" \xc2\xb7 W") + "0 could not be read", Palette::red, false },
+        { "partial.vtmwt", { { "manifest.json", manifest (2, slot (0, 0, "slots/B1_W0.flac") + ", " + slot (0, 1, "slots/B1_W1.flac")
+                                                              + ", " + slot (1, 0, "slots/missing.flac")) } },
+          "Opened partial.vtmwt" + dash + "3 slots without their audio, now silent", Palette::amber, true },
         { "old.vtmwt", { { "manifest.json", manifest (1, {}) } },
           "Opened old.vtmwt" + dash + juce::String::fromUTF8 ("a 4\xc3\x97" "2 set: two waves in each bank"), Palette::green, true },
     };
