@@ -1,5 +1,6 @@
 #include "wavetable/SlotAudio.h"
 #include "wavetable/CycleFinder.h"
+#include "wavetable/OggVorbisDecoding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,6 +77,18 @@ namespace SlotAudio
 
         if (count <= 0)
             return {};
+
+        // JUCE's Ogg reader can return the audio of some files shifted, with a stretch repeated.
+        if (reader->getFormatName() == juce::OggVorbisAudioFormat().getFormatName())
+        {
+            juce::FileInputStream in (file);
+            auto samples = decodeOggVorbisFirstChannel (in, count);
+
+            if (samples.empty())
+                return {};
+
+            return Source { std::move (samples), reader->sampleRate };
+        }
 
         watch->ranShort = false;
         juce::AudioBuffer<float> buffer (1, count);
