@@ -41,6 +41,8 @@ struct WavetablePageProbe
     juce::String& unitText()                             { return page.unitText; }
     bool& followUnit()                                   { return page.followUnit; }
     bool& autoZeroCross()                                { return page.autoZeroCross; }
+    WavetablePage::EditorDrag& editorDrag()              { return page.editorDrag; }
+    void moveHandleTo (float position)                   { page.moveHandleTo (position); }
     WavetablePage::PreviewMode previewMode() const       { return page.previewMode; }
     WavetableOscSource& previewSource()                  { return page.previewSource; }
     VTMButton& previewButton()                           { return page.previewButton; }
