@@ -14,6 +14,10 @@ namespace
     bool inOverviewArea (juce::Point<int> p)    { return p.x >= 750 && p.x <= 1164 && p.y >= 400 && p.y <= 439; }
     bool inGlyphBox (juce::Point<int> p)        { return p.x > 1055 && p.x < 1155 && p.y > 101 && p.y < 138; }
 
+    // JUCE draws its dragging hand from an embedded GIF whose decoder reads outside its table
+    // (7.0.5); the move cursor says the same for a drag and is a plain system shape.
+    constexpr auto draggingCursor = juce::MouseCursor::UpDownLeftRightResizeCursor;
+
     juce::Rectangle<int> ghostTileAt (juce::Point<int> p)
     {
         return { p.x + 12, p.y + 12, 104, 66 };
@@ -40,7 +44,7 @@ void WavetablePage::updateHover (juce::Point<int> p)
         case HitKind::startHandle:
         case HitKind::endHandle:    cursor = juce::MouseCursor::LeftRightResizeCursor; break;
         case HitKind::editor:
-        case HitKind::overview:     cursor = juce::MouseCursor::DraggingHandCursor; break;
+        case HitKind::overview:     cursor = draggingCursor; break;
         default: break;
     }
 
@@ -122,7 +126,7 @@ void WavetablePage::mouseDrag (const juce::MouseEvent& e)
         const auto oldGhost = ghostTileAt (dragPos);
         slotDragging = true;
         dragPos = p;
-        setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+        setMouseCursor (draggingCursor);
 
         const auto hit = hitTest (p);
         const auto overOtherSlot = (hit.kind == HitKind::slot || hit.kind == HitKind::removeWave)
