@@ -2,6 +2,8 @@
 
 #if JUCE_LINUX
  #include <csignal>
+ #include <fcntl.h>
+ #include <sys/prctl.h>
  #include <cstdlib>
  #include <string>
  #include <sys/wait.h>
@@ -20,8 +22,17 @@ PrivateDisplay::PrivateDisplay()
 
     if (pid == 0)
     {
-        // The server must hold none of the test's own pipes open (a death test's parent waits for
-        // its child's pipe to close).
+        // The server must hold none of the test's own pipes open (the test runner and a death
+        // test's parent wait for them to close), and must end with the test even when it crashes.
+        prctl (PR_SET_PDEATHSIG, SIGTERM);
+
+        if (const auto devNull = open ("/dev/null", O_RDWR); devNull >= 0)
+        {
+            dup2 (devNull, 0);
+            dup2 (devNull, 1);
+            dup2 (devNull, 2);
+        }
+
         for (int other = 3; other < 1024; ++other)
             if (other != fds[1])
                 close (other);
