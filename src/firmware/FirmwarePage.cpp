@@ -1,10 +1,10 @@
 #include "firmware/FirmwarePage.h"
+#include "look/DrawingHelpers.h"
 #include "look/SettingsFile.h"
 
 namespace
 {
     const juce::String ellipsis (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
-    const juce::String dash (juce::CharPointer_UTF8 (" \xe2\x80\x94 "));
 
     const juce::String hintText ("Keep the unit connected while it updates. If an update fails, the unit waits in "
                                  "update mode and START UPDATE tries again.");
@@ -211,7 +211,7 @@ juce::String FirmwarePage::withSecretHint (const juce::String& headline) const
     if (! secretMissing)
         return headline;
 
-    return headline + dash + "the image secret (" + firmwareImageSecretSettingKey + ") is not set";
+    return joinStatus (headline, "the image secret (" + juce::String (firmwareImageSecretSettingKey) + ") is not set");
 }
 
 void FirmwarePage::showConfirmDialog()
@@ -317,7 +317,7 @@ void FirmwarePage::showResult (DeviceController::FirmwareResult result)
         setBarColour (colour);
         setPercent ("100%", colour);
         setStatus (result == Result::success ? juce::String ("Upload complete")
-                                             : "Flashed OK" + dash + "power-cycle to reconnect",
+                                             : joinStatus ("Flashed OK", "power-cycle to reconnect"),
                    colour);
         return;
     }
@@ -334,7 +334,7 @@ void FirmwarePage::showResult (DeviceController::FirmwareResult result)
         case Result::ackInputFailed:     text = "Couldn't open device for ACKs"; break;
         case Result::updateModeTimeout:  text = "Device didn't enter update mode"; break;
         case Result::eraseFailed:        text = "Erase not acknowledged"; break;
-        case Result::blockFailed:        text = "Upload failed" + dash + "bad block"; break;
+        case Result::blockFailed:        text = joinStatus ("Upload failed", "bad block"); break;
         case Result::verifyFailed:       text = "Verification failed on device"; break;
         case Result::success:
         case Result::reconnectTimeout:

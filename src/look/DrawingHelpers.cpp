@@ -113,3 +113,8 @@ juce::TextLayout layoutHintText (const juce::Font& font, const juce::String& tex
     layout.createLayout (string, juce::jmax (0.0f, width), 1.0e7f);
     return layout;
 }
+
+juce::String joinStatus (const juce::String& headline, const juce::String& hint)
+{
+    return headline + juce::String (juce::CharPointer_UTF8 (" \xe2\x80\x94 ")) + hint;
+}

@@ -27,3 +27,6 @@ juce::TextLayout layoutHintText (const juce::Font& font, const juce::String& tex
 
 /** A rounded rectangle's outline drawn 1 px inside r, so that it lies on whole pixels. */
 void drawInsetOutline (juce::Graphics& g, juce::Rectangle<float> r, float corner, float thickness);
+
+/** A status headline and its hint, as every page's status line writes them. */
+juce::String joinStatus (const juce::String& headline, const juce::String& hint);

@@ -6,11 +6,6 @@ namespace
     using Result = DeviceController::WavetableResult;
 }
 
-juce::String joinStatus (const juce::String& headline, const juce::String& hint)
-{
-    return headline + juce::String (juce::CharPointer_UTF8 (" \xe2\x80\x94 ")) + hint;
-}
-
 juce::String settingsResultText (Result result)
 {
     switch (result)

@@ -6,9 +6,6 @@
 #include "look/VTMLookAndFeel.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** A status headline and its hint, as one line. */
-juce::String joinStatus (const juce::String& headline, const juce::String& hint);
-
 /** The status text of a finished settings transfer: empty for success, else what went wrong. */
 juce::String settingsResultText (DeviceController::WavetableResult);
 

@@ -1,4 +1,5 @@
 #include "settings/UserConfigPage.h"
+#include "look/DrawingHelpers.h"
 
 namespace
 {

@@ -62,7 +62,6 @@ public:
     static juce::String slotLabel (int bank, int wave);
 
     /** A status headline and its detail, joined by a dash. */
-    static juce::String withDetail (const juce::String& headline, const juce::String& detail);
 
     /** A unit is connected and not in its update mode. */
     bool isUnitUsable() const;

@@ -1,4 +1,5 @@
 #include "wavetable/WavetablePage.h"
+#include "look/DrawingHelpers.h"
 #include "wavetable/WavetableSetFile.h"
 #include "look/SettingsFile.h"
 
@@ -77,7 +78,7 @@ void WavetablePage::saveSetTo (const juce::File& chosen)
         return;
 
     if (error.isNotEmpty())
-        setStatus (false, statusProgress, withDetail ("Not saved", error), Palette::red);
+        setStatus (false, statusProgress, joinStatus ("Not saved", error), Palette::red);
     else
         setStatus (false, statusProgress, "Saved the set as " + file.getFileName(), Palette::green);
 }
@@ -129,7 +130,7 @@ void WavetablePage::handleOpenSetChoice (bool confirmed, const juce::String& pat
     if (error.isNotEmpty())
     {
         if (! busy)
-            setStatus (false, statusProgress, withDetail ("Not opened", error), Palette::red);
+            setStatus (false, statusProgress, joinStatus ("Not opened", error), Palette::red);
 
         return;
     }
@@ -147,12 +148,12 @@ void WavetablePage::handleOpenSetChoice (bool confirmed, const juce::String& pat
 
         if (set.undecodedSlots > 0)
             setStatus (false, statusProgress,
-                       withDetail (headline, juce::String (set.undecodedSlots)
+                       joinStatus (headline, juce::String (set.undecodedSlots)
                                                  + (set.undecodedSlots == 1 ? " slot" : " slots")
                                                  + " without their audio, now silent"),
                        Palette::amber);
         else if (set.legacyTwoWaves)
-            setStatus (false, statusProgress, withDetail (headline, juce::String::fromUTF8 ("a 4\xc3\x97" "2 set: two waves in each bank")),
+            setStatus (false, statusProgress, joinStatus (headline, juce::String::fromUTF8 ("a 4\xc3\x97" "2 set: two waves in each bank")),
                        Palette::green);
         else
             setStatus (false, statusProgress, headline, Palette::green);
@@ -180,7 +181,7 @@ void WavetablePage::saveSlotWav()
 
         if (! safeThis->writeSlotWav (file) && ! safeThis->busy)
             safeThis->setStatus (false, safeThis->statusProgress,
-                                 withDetail ("WAV not saved", "couldn't write " + file.getFileName()), Palette::red);
+                                 joinStatus ("WAV not saved", "couldn't write " + file.getFileName()), Palette::red);
     });
 }
 

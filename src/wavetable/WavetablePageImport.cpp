@@ -1,4 +1,5 @@
 #include "wavetable/WavetablePage.h"
+#include "look/DrawingHelpers.h"
 #include "wavetable/CycleFinder.h"
 #include "wavetable/ImportOptionsDialog.h"
 #include "wavetable/SlotAudio.h"
@@ -6,7 +7,6 @@
 
 namespace
 {
-    const juce::String dash (juce::String::fromUTF8 (" \xe2\x80\x94 "));
 }
 
 //==============================================================================
@@ -130,17 +130,17 @@ void WavetablePage::findSlotCycle (int bank, int wave)
         {
             case CycleSearchStatus::found:
                 if (result.irregularity > 0.01)
-                    setStatus (false, statusProgress, "The sound changes from cycle to cycle" + dash + "check the loop", Palette::amber);
+                    setStatus (false, statusProgress, joinStatus ("The sound changes from cycle to cycle", "check the loop"), Palette::amber);
                 else
                     setStatus (false, statusProgress, {}, Palette::green);
                 break;
 
             case CycleSearchStatus::noRepeatingCycle:
-                setStatus (false, statusProgress, "No repeating cycle" + dash + "the whole source is one cycle", Palette::dimText);
+                setStatus (false, statusProgress, joinStatus ("No repeating cycle", "the whole source is one cycle"), Palette::dimText);
                 break;
 
             case CycleSearchStatus::noSteadyPitch:
-                setStatus (false, statusProgress, "No steady pitch found" + dash + "set START/END by hand", Palette::amber);
+                setStatus (false, statusProgress, joinStatus ("No steady pitch found", "set START/END by hand"), Palette::amber);
                 break;
 
             case CycleSearchStatus::silent:

@@ -1,4 +1,5 @@
 #include "wavetable/WavetablePage.h"
+#include "look/DrawingHelpers.h"
 #include "wavetable/DeviceTables.h"
 #include "wavetable/SlotAudio.h"
 
@@ -128,5 +129,5 @@ void WavetablePage::handlePreviewStatus (DeviceController::PreviewStatus status,
     updatePreviewButtons();
 
     if (result != DeviceController::WavetableResult::success)
-        setStatus (busy, statusProgress, withDetail ("Preview stopped", wavetableResultText (result)), Palette::red);
+        setStatus (busy, statusProgress, joinStatus ("Preview stopped", wavetableResultText (result)), Palette::red);
 }

@@ -1,4 +1,5 @@
 #include "wavetable/WavetablePage.h"
+#include "look/DrawingHelpers.h"
 #include "wavetable/DeviceTables.h"
 #include "wavetable/SlotAudio.h"
 
@@ -9,20 +10,15 @@ juce::String wavetableResultText (Result result)
     switch (result)
     {
         case Result::notConnected:  return "Device not connected";
-        case Result::inUpdateMode:  return WavetablePage::withDetail ("Device is in update mode", "flash its firmware first");
-        case Result::busy:          return WavetablePage::withDetail ("Device busy", "another transfer is running");
+        case Result::inUpdateMode:  return joinStatus ("Device is in update mode", "flash its firmware first");
+        case Result::busy:          return joinStatus ("Device busy", "another transfer is running");
         case Result::outputFailed:  return "Couldn't open MIDI output";
         case Result::inputFailed:   return "Couldn't open device for replies";
-        case Result::noValidReply:  return WavetablePage::withDetail ("No valid reply", "the unit's firmware may not match this tool; update it");
+        case Result::noValidReply:  return joinStatus ("No valid reply", "the unit's firmware may not match this tool; update it");
         case Result::rejected:      return "Device rejected the data";
         case Result::success:
         default:                    return {};
     }
-}
-
-juce::String WavetablePage::withDetail (const juce::String& headline, const juce::String& detail)
-{
-    return headline + juce::String::fromUTF8 (" \xe2\x80\x94 ") + detail;
 }
 
 namespace
@@ -97,7 +93,7 @@ void WavetablePage::handleUploadResult (Result result, DeviceController::Wavetab
 {
     if (result != Result::success)
     {
-        setStatus (false, 0.0f, withDetail ("Upload failed", wavetableResultText (result)), Palette::red);
+        setStatus (false, 0.0f, joinStatus ("Upload failed", wavetableResultText (result)), Palette::red);
         return;
     }
 
@@ -107,10 +103,10 @@ void WavetablePage::handleUploadResult (Result result, DeviceController::Wavetab
     syncedUnitId = deviceController.getState().getInputIdentifier();
 
     if (info.complete)
-        setStatus (false, 1.0f, withDetail ("Uploaded " + label, "the unit plays " + countOf (info.bankCount, " bank", " banks")),
+        setStatus (false, 1.0f, joinStatus ("Uploaded " + label, "the unit plays " + countOf (info.bankCount, " bank", " banks")),
                    Palette::green);
     else
-        setStatus (false, 1.0f, withDetail ("Uploaded " + label, "device set incomplete, upload all banks"), Palette::amber);
+        setStatus (false, 1.0f, joinStatus ("Uploaded " + label, "device set incomplete, upload all banks"), Palette::amber);
 }
 
 //==============================================================================
@@ -137,7 +133,7 @@ void WavetablePage::handleReadResult (Result result, DeviceController::Wavetable
 {
     if (result != Result::success)
     {
-        setStatus (false, 0.0f, withDetail ("Read failed", wavetableResultText (result)), Palette::red);
+        setStatus (false, 0.0f, joinStatus ("Read failed", wavetableResultText (result)), Palette::red);
         return;
     }
 
@@ -192,7 +188,7 @@ void WavetablePage::handleReadResult (Result result, DeviceController::Wavetable
     if (info.complete)
         setStatus (false, 1.0f, "Read " + label + " from device", Palette::green);
     else
-        setStatus (false, 1.0f, withDetail ("Read " + label, "device set incomplete"), Palette::amber);
+        setStatus (false, 1.0f, joinStatus ("Read " + label, "device set incomplete"), Palette::amber);
 }
 
 //==============================================================================
