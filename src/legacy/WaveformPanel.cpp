@@ -13,6 +13,19 @@ namespace
     {
         button.setColour (juce::TextButton::buttonColourId, colour);
     }
+
+    /** The sample position at a fraction of numSamples, kept within 0 to numSamples whatever the
+        fraction, so that no window or range of the view can reach outside the samples.
+    */
+    int samplePosition (float fraction, int numSamples) noexcept
+    {
+        const auto position = (float) numSamples * fraction;
+
+        if (! (position > 0.0f))
+            return 0;
+
+        return position < (float) numSamples ? (int) position : numSamples;
+    }
 }
 
 struct WaveformPanel::Layout
@@ -258,8 +271,8 @@ void WaveformPanel::rebuildTables()
     if (n == 0)
         return;
 
-    const auto end = juce::jmin (n, (int) ((float) n * view.getWindowEnd()));
-    const auto start = juce::jmin (end, (int) ((float) n * view.getWindowStart()));
+    const auto end = samplePosition (view.getWindowEnd(), n);
+    const auto start = juce::jmin (end, samplePosition (view.getWindowStart(), n));
 
     if (end - start <= 0)
         return;
@@ -283,8 +296,8 @@ void WaveformPanel::updateOverview()
     if (n == 0)
         return;
 
-    const auto start = (int) ((float) n * view.getViewStart());
-    const auto length = juce::jmax (1, juce::jmin (n, (int) ((float) n * view.getViewEnd())) - start);
+    const auto start = samplePosition (view.getViewStart(), n);
+    const auto length = juce::jmax (1, samplePosition (view.getViewEnd(), n) - start);
     std::vector<float> points ((size_t) overviewPoints);
 
     for (int i = 0; i < overviewPoints; ++i)

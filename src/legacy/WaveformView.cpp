@@ -187,10 +187,12 @@ void WaveformView::mouseDrag (const juce::MouseEvent& e)
     {
         const auto at = viewStart + (viewEnd - viewStart) * pointerFraction ((float) pos.x, (float) getWidth());
 
+        // The window keeps its least width only as far as the file reaches: a window ending (or
+        // starting) within that width of the file's edge is narrower than it.
         if (dragMode == 1)
-            windowStart = juce::jmin (windowEnd - minimumWindow, at);
+            windowStart = juce::jmax (0.0f, juce::jmin (windowEnd - minimumWindow, at));
         else
-            windowEnd = juce::jmax (windowStart + minimumWindow, at);
+            windowEnd = juce::jmin (1.0f, juce::jmax (windowStart + minimumWindow, at));
 
         repaint();
 

@@ -150,6 +150,50 @@ TEST_F (WaveformPanelTest, WindowChangesRebuildTheTablesUnlessNarrowerThanASampl
     EXPECT_EQ (panel.getTables(), before);
 }
 
+TEST_F (WaveformPanelTest, DraggingTheStartOfAWindowAtTheFilesStartCutsFromItsFirstSample)
+{
+    // Recordings of more than about a thousand periods: the proposed window ends before 0.001 of
+    // the file, closer to its start than the least width of a window.
+    const juce::File recordings[] = {
+        writeSineWav (scratch.file ("a440.wav"), 3 * 48000, 440.0),
+        juce::File ("/usr/share/lmms/samples/instruments/flute01.ogg"),
+        juce::File ("/usr/share/lmms/samples/instruments/church_organ01.ogg"),
+    };
+
+    TestWindow window (panel, 960, 600);
+    juce::StringArray missing;
+
+    for (auto& recording : recordings)
+    {
+        if (! recording.existsAsFile())
+        {
+            missing.add (recording.getFileName());
+            continue;
+        }
+
+        panel.clearAll();
+        load ({ recording });
+        ASSERT_TRUE (panel.view.hasData()) << recording.getFileName();
+        ASSERT_LT (panel.view.getWindowEnd(), 0.001f) << recording.getFileName();
+        panel.toggleLock();
+
+        const auto& samples = panel.getSamples();
+        const auto end = (size_t) (int) ((float) samples.size() * panel.view.getWindowEnd());
+        const auto left = panel.view.getBounds().getTopLeft() + juce::Point<int> (8, 60);
+
+        for (auto to : { left.translated (-8, 0), left.translated (300, 0) })
+        {
+            window.drag (left, to);
+            EXPECT_EQ (panel.view.getWindowStart(), 0.0f) << recording.getFileName();
+            ASSERT_EQ (panel.getTables()[0].size(), end) << recording.getFileName();
+            EXPECT_TRUE (std::equal (samples.begin(), samples.begin() + (long) end, panel.getTables()[0].begin()));
+        }
+    }
+
+    if (! missing.isEmpty())
+        GTEST_SKIP() << "lmms-common is not installed: " << missing.joinIntoString (", ");
+}
+
 TEST_F (WaveformPanelTest, UnlockingChangesOnlyTheButtonAndTheView)
 {
     load ({ tone() });

@@ -136,6 +136,42 @@ TEST_F (WaveformViewTest, MarkersMoveOnlyTheirOwnEdgeAndStayApart)
     EXPECT_EQ (view.getDragMode(), 0);
 }
 
+TEST_F (WaveformViewTest, MarkersDraggedAtTheFilesEdgesStayInsideIt)
+{
+    // Windows narrower than the least width against either end of the file, seen zoomed in as
+    // far as the view goes (0.001 across 200 pixels), so that each marker can be taken: the
+    // dragged edge stops at the file's end rather than leaving it to keep the least width.
+    const struct { const char* name; bool atEnd; float start, end; int marker; int toX; float expectedStart, expectedEnd; } cases[] = {
+        { "start, towards the file's start", false, 0.00005f, 0.0009f, 1, 0, 0.0f, 0.0009f },
+        { "start, past the end marker", false, 0.00005f, 0.0009f, 1, 215, 0.0f, 0.0009f },
+        { "end, towards the file's end", true, 0.99905f, 0.9999f, 2, 215, 0.99905f, 1.0f },
+        { "end, before the start marker", true, 0.99905f, 0.9999f, 2, 0, 0.99905f, 1.0f },
+    };
+
+    load();
+    TestWindow window (view, 216, 100);
+
+    for (auto& c : cases)
+    {
+        view.resetView();
+        view.setWindow (0.25f, 0.5f);   // no marker in reach of the zoom's press
+        window.drag ({ c.atEnd ? 215 : 0, 50 }, { c.atEnd ? 215 : 0, -2000 });
+        ASSERT_NEAR (c.atEnd ? view.getViewStart() : view.getViewEnd(), c.atEnd ? 0.999f : 0.001f, 1.0e-6f) << c.name;
+
+        view.setWindow (c.start, c.end);
+        windows.clear();
+        const auto markerFraction = ((c.marker == 1 ? c.start : c.end) - view.getViewStart()) / 0.001f;
+        window.drag ({ 8 + juce::roundToInt (markerFraction * 200.0f), 50 }, { c.toX, 50 });
+
+        EXPECT_FLOAT_EQ (view.getWindowStart(), c.expectedStart) << c.name;
+        EXPECT_FLOAT_EQ (view.getWindowEnd(), c.expectedEnd) << c.name;
+        ASSERT_FALSE (windows.empty()) << c.name;
+
+        for (auto [s, e] : windows)
+            EXPECT_TRUE (0.0f <= s && s <= e && e <= 1.0f) << c.name << ": " << s << " to " << e;
+    }
+}
+
 TEST_F (WaveformViewTest, LockedMarkersStartAZoomInstead)
 {
     load();
