@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cwctype>
 #include <functional>
+#include <limits>
 #include <locale>
 #include <stdexcept>
 
@@ -59,10 +60,21 @@ namespace
         out << text;
     }
 
+    /** A C literal has no NaN or infinity, and a damaged file can hold both: NaN counts as
+        silence, an infinity as the largest float of its sign.
+    */
+    float finiteValue (float value) noexcept
+    {
+        if (std::isnan (value))
+            return 0.0f;
+
+        return juce::jlimit (std::numeric_limits<float>::lowest(), std::numeric_limits<float>::max(), value);
+    }
+
     juce::String formatFloat (float value)
     {
         char buffer[64];
-        std::snprintf (buffer, sizeof (buffer), "% .7ff", (double) value);
+        std::snprintf (buffer, sizeof (buffer), "% .7ff", (double) finiteValue (value));
         return buffer;
     }
 
@@ -76,11 +88,7 @@ namespace
 
 juce::uint16 tableValueToUint16 (float value) noexcept
 {
-    // A NaN from a damaged file would make the conversion below undefined; it counts as silence.
-    if (std::isnan (value))
-        value = 0.0f;
-
-    const auto scaled = ((juce::jlimit (-1.0f, 1.0f, value) + 1.0f) * 0.5f) * 65535.0f;
+    const auto scaled = ((juce::jlimit (-1.0f, 1.0f, finiteValue (value)) + 1.0f) * 0.5f) * 65535.0f;
     return (juce::uint16) juce::jlimit (0.0, 65535.0, std::nearbyint ((double) scaled));
 }
 

@@ -19,6 +19,19 @@ namespace
         return out.toUTF8();
     }
 
+    /** The first of the programs found on the search path, or no file. */
+    juce::File findProgram (std::initializer_list<const char*> names)
+    {
+        const auto folders = juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", {}), ":", {});
+
+        for (auto* name : names)
+            for (auto& folder : folders)
+                if (const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (folder).getChildFile (name); file.existsAsFile())
+                    return file;
+
+        return {};
+    }
+
     /** The value lines of one array: from the line after its opening to the line before "};". */
     juce::StringArray arrayLines (const juce::String& text, const juce::String& opening)
     {
@@ -109,6 +122,76 @@ TEST (TableHeaderExport, HeaderHoldsEveryTableAsFloatsAndAsSamples)
     // An empty table is still written as 1024 values.
     EXPECT_EQ (arrayLines (text, "static const float _2_cycles__old_W7[1024] = {")[0],
                "     0.0000000f,  0.0000000f,  0.0000000f,  0.0000000f,  0.0000000f,  0.0000000f,  0.0000000f,  0.0000000f,");
+}
+
+TEST (TableHeaderExport, ValuesThatAreNotNumbersAreWrittenAsNumbersACompilerTakes)
+{
+    // A damaged recording can hold them: silence for NaN, as in the sample form; infinities at
+    // the ends of the float range. Each table is the value and one plain sample, so that the
+    // value stays what it is through the resampling of its first stretch.
+    const auto nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const juce::String floatMax ("340282346638528859811704183484516925440.0000000f");
+
+    const struct { float value; juce::String written; const char* sample; } cases[] = {
+        { nan, " 0.0000000f", "0x8000" },
+        { -nan, " 0.0000000f", "0x8000" },
+        { inf, " " + floatMax, "0xFFFF" },
+        { -inf, "-" + floatMax, "0x0000" },
+    };
+
+    BandLimitedTables tables;
+    for (size_t t = 0; t < std::size (cases); ++t)
+        tables[t] = { cases[t].value, 0.5f };
+
+    const auto text = headerText (tables);
+
+    for (size_t t = 0; t < std::size (cases); ++t)
+    {
+        const auto name = "waveW" + juce::String ((int) t);
+        juce::StringArray floats, samples;
+        for (int i = 0; i < 8; ++i)  floats.add (cases[t].written + ",");
+        for (int i = 0; i < 16; ++i) samples.add (juce::String (cases[t].sample) + ",");
+
+        EXPECT_EQ (arrayLines (text, "static const float " + name + "[1024] = {")[0], "    " + floats.joinIntoString (" ")) << t;
+        EXPECT_EQ (arrayLines (text, "static const uint16_t " + name + "_u16[1024] = {")[0], "    " + samples.joinIntoString (" ")) << t;
+    }
+
+    EXPECT_FALSE (text.containsIgnoreCase ("nan") || text.containsIgnoreCase ("inf"));
+}
+
+TEST (TableHeaderExport, TheHeaderCompiles)
+{
+    const auto compiler = findProgram ({ "cc", "gcc" });
+
+    if (compiler == juce::File())
+        GTEST_SKIP() << "no C compiler (cc or gcc) is installed";
+
+    const auto nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    std::vector<float> table (1024);
+    for (size_t i = 0; i < table.size(); ++i)
+        table[i] = std::sin ((float) i * 0.01f) * 1.5f;
+
+    BandLimitedTables tables { table, { nan, 0.5f }, { inf, 0.5f }, { -inf, 0.5f }, { 0.5f, inf, -inf, nan }, std::vector<float> (7, -0.0f) };
+
+    juce::TemporaryFile folderName;
+    const auto folder = folderName.getFile();
+    ASSERT_TRUE (folder.createDirectory());
+    const auto header = folder.getChildFile ("wave.h"), source = folder.getChildFile ("use.c");
+    ASSERT_TRUE (header.replaceWithText (headerText (tables, "_808_kick", "808 kick")));
+
+    // Every array is used, so that the compiler looks at all of them; warnings are errors, an
+    // overflowing literal included.
+    juce::String use = "#include \"wave.h\"\nfloat first (void) { return 0";
+    for (int t = 0; t < 8; ++t)
+        use << " + _808_kickW" << t << "[0] + (float) _808_kickW" << t << "_u16[0]";
+    ASSERT_TRUE (source.replaceWithText (use + "; }\n"));
+
+    juce::ChildProcess cc;
+    ASSERT_TRUE (cc.start (juce::StringArray { compiler.getFullPathName(), "-std=c99", "-Wall", "-Wextra", "-Werror",
+                                               "-c", source.getFullPathName(), "-o", folder.getChildFile ("use.o").getFullPathName() }));
+    const auto output = cc.readAllProcessOutput();
+    EXPECT_EQ (cc.getExitCode(), 0u) << output;
+    folder.deleteRecursively();
 }
 
 class TableHeaderFileTest : public ::testing::Test
