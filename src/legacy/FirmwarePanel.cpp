@@ -188,7 +188,13 @@ void FirmwarePanel::startUpload()
     if (! canUpload())
         return;
 
-    stopSender();
+    // A running upload ends here. Its own finish report would come too late and be dropped, so
+    // its end is shown now, whether or not the new upload gets going.
+    if (isSending())
+    {
+        stopSender();
+        onUploadFinished (false);
+    }
 
     auto& state = controller.getState();
 

@@ -300,6 +300,7 @@ TEST_F (FirmwarePanelTest, AnUploadThatCannotStartSaysWhyAndLeavesNoPortOpen)
     auto& unit = connect (Model::veloria);
     const auto id = unit.getIdentifier();
     const auto good = writeSyx (scratch.file ("fw.syx"), 2);
+    const auto running = writeSyx (scratch.file ("long.syx"), 2000);
     const auto noData = writeBytes (scratch.file ("none.syx"), { 0x01, 0x02, 0xF7 });
 
     const struct { const char* name; juce::File file; bool unplug, portFails; const char* status; } cases[] = {
@@ -310,26 +311,44 @@ TEST_F (FirmwarePanelTest, AnUploadThatCannotStartSaysWhyAndLeavesNoPortOpen)
 
     for (auto& c : cases)
     {
-        backend.setOpenFails (id, c.portFails);
-
-        if (c.unplug)
+        // Tried first while another upload runs, which the new start stops, then with none.
+        for (bool replacing : { true, false })
         {
-            unit.unplug();
-            controller->scanPorts();
+            const auto context = juce::String (c.name) + (replacing ? ", replacing an upload" : "");
+            panel.setConnected (true, {});   // as the panel last heard
+
+            if (replacing)
+            {
+                backend.setOpenFails (id, false);
+                panel.onFileChosen (running);
+                panel.startUpload();
+                ASSERT_TRUE (pumpUntil ([&] { return panel.getProgress() > 0.0; })) << context;
+                ASSERT_FALSE (panel.browseButton.isEnabled()) << context;
+            }
+
+            backend.setOpenFails (id, c.portFails);
+
+            if (c.unplug)
+            {
+                unit.unplug();
+                controller->scanPorts();
+            }
+
+            panel.onFileChosen (c.file);
+            panel.startUpload();
+            const auto sent = sentMessages (id).size();
+
+            // The replaced upload's own late reports change nothing.
+            pumpFor (50);
+            EXPECT_EQ (panel.statusLabel.getText(), c.status) << context;
+            EXPECT_EQ (statusColour(), LegacyPalette::red) << context;
+            EXPECT_EQ (panel.getProgress(), 0.0) << context;
+            EXPECT_FALSE (panel.isSending()) << context;
+            EXPECT_TRUE (panel.updateButton.isEnabled() && panel.browseButton.isEnabled()) << context;
+            EXPECT_EQ (backend.getOpenOutputCount (id), 0) << context;
+            EXPECT_EQ (sentMessages (id).size(), sent) << context;
         }
-
-        panel.setConnected (true, {});   // as the panel last heard
-        panel.onFileChosen (c.file);
-        panel.startUpload();
-
-        EXPECT_EQ (panel.statusLabel.getText(), c.status) << c.name;
-        EXPECT_EQ (statusColour(), LegacyPalette::red) << c.name;
-        EXPECT_FALSE (panel.isSending());
-        EXPECT_TRUE (panel.updateButton.isEnabled() && panel.browseButton.isEnabled());
-        EXPECT_EQ (backend.getOpenOutputCount (id), 0) << c.name;
     }
-
-    EXPECT_TRUE (sentMessages (id).empty());
 }
 
 TEST_F (FirmwarePanelTest, ANewUploadReplacesARunningOneWithoutBeingCutShort)
