@@ -5,6 +5,7 @@
 namespace
 {
     const juce::Colour missingFileColour { 0xff8e957f };
+    const juce::DropShadow poolShadow { Palette::black.withAlpha ((juce::uint8) 0x73), 18, { -4, 6 } };
 
     bool isThere (const juce::String& path)
     {
@@ -63,8 +64,9 @@ juce::ScaledImage FilePoolPanel::PoolList::createSnapshotOfRows (const juce::Spa
 
 //==============================================================================
 FilePoolPanel::FilePoolPanel (VTMLookAndFeel& lookToUse, juce::AudioFormatManager& formats)
-    : look (lookToUse), formatManager (formats), paths (readPool())
+    : look (lookToUse), formatManager (formats), paths (readPool()), shadower (poolShadow)
 {
+    shadower.setOwner (this);
     list.setRowHeight (24);
     list.setMultipleSelectionEnabled (true);
     list.setColour (juce::ListBox::backgroundColourId, Palette::transparent);
@@ -190,7 +192,9 @@ void FilePoolPanel::paint (juce::Graphics& g)
     const auto w = getWidth();
     const auto bounds = getLocalBounds().toFloat();
 
-    juce::DropShadow (Palette::black.withAlpha ((juce::uint8) 0x73), 18, { -4, 6 }).drawForRectangle (g, getLocalBounds());
+    // The shadower draws around the panel, in the parent; the rounded corners leave a little of it
+    // inside the bounds, which only the panel can draw.
+    poolShadow.drawForRectangle (g, getLocalBounds());
 
     g.setColour (Palette::card);
     g.fillRoundedRectangle (bounds, 10.0f);

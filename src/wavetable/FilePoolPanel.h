@@ -87,6 +87,7 @@ private:
     VTMButton removeButton { "REMOVE", VTMButton::Style::secondary };
     std::unique_ptr<juce::FileChooser> chooser;
     bool dragHover = false;
+    juce::DropShadower shadower;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilePoolPanel)
 };

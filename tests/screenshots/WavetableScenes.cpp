@@ -103,13 +103,17 @@ static const RegisterScreenshot poolOpen ("wavetable-file-pool", []
 
     auto& window = s.open();
 
+    // Found first, shown after: showing the pool adds its shadow to the page's children.
+    FilePoolPanel* pool = nullptr;
+
     for (auto* child : s.page().getChildren())
+        if (auto* found = dynamic_cast<FilePoolPanel*> (child))
+            pool = found;
+
+    if (pool != nullptr)
     {
-        if (auto* pool = dynamic_cast<FilePoolPanel*> (child))
-        {
-            pool->setVisible (true);
-            pool->getList().selectRow (1);
-        }
+        pool->setVisible (true);
+        pool->getList().selectRow (1);
     }
 
     return snapshotWindow (window);

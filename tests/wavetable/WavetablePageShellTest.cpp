@@ -44,3 +44,32 @@ TEST (WavetablePageInTheShell, FollowsTheUnitThroughTheShellAndImportsThroughIts
     EXPECT_FALSE (probe.previewTarget().isEnabled());
     EXPECT_TRUE (probe.touched (1, 1)) << "the slots stay as they were";
 }
+
+TEST (WavetablePageInTheShell, TheFilePoolCastsItsShadowOnThePage)
+{
+    ShellHarness h;
+    h.connect (SimulatedUnit::Model::veloria);
+    auto& page = h.shell->getWavetablePage();
+    WavetablePageProbe probe { page };
+    auto& window = h.showInWindow();
+    const auto filesButton = page.getBoundsInParent().getTopLeft() + probe.filesButton().getBounds().getCentre();
+
+    // The shadow falls down and to the left: the page darkens below the pool and beside its left edge.
+    const auto pool = probe.filePool().getBounds() + page.getPosition();
+    const juce::Point<int> below { pool.getX() + 40, pool.getBottom() + 6 }, beside { pool.getX() - 6, pool.getBottom() - 25 };
+    const auto brightness = [&window] (juce::Point<int> p)
+    {
+        return renderComponent (window.getHost(), Palette::window).getPixelAt (p.x, p.y).getPerceivedBrightness();
+    };
+    const auto plainBelow = brightness (below), plainBeside = brightness (beside);
+
+    window.click (filesButton);
+    ASSERT_TRUE (probe.filePool().isVisible());
+    EXPECT_LT (brightness (below), plainBelow - 0.02f);
+    EXPECT_LT (brightness (beside), plainBeside - 0.02f);
+
+    window.click (filesButton);
+    ASSERT_FALSE (probe.filePool().isVisible());
+    EXPECT_FLOAT_EQ (brightness (below), plainBelow);
+    EXPECT_FLOAT_EQ (brightness (beside), plainBeside);
+}
