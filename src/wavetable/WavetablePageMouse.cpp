@@ -3,6 +3,7 @@
 #include "wavetable/SlotAudio.h"
 #include "wavetable/WavetableLayout.h"
 #include "wavetable/WavetableSetFile.h"
+#include "look/DrawingHelpers.h"
 #include "look/SettingsFile.h"
 
 using namespace WavetableLayout;
@@ -467,6 +468,20 @@ void WavetablePage::handleMoveSlotChoice (VTMDialog::Choice choice, std::pair<in
 
     if (choice == VTMDialog::cancel)
         return;
+
+    // A read may have lowered the counts while the dialog was open; a slot left outside them is
+    // no place to select or to fill, just as a drop there would not be.
+    for (const auto& [bank, wave] : { from, to })
+    {
+        if (! isSlotInUse (bank, wave))
+        {
+            if (! busy)
+                setStatus (false, statusProgress, joinStatus ("Nothing moved", slotLabel (bank, wave) + " is no longer in use"),
+                           Palette::amber);
+
+            return;
+        }
+    }
 
     const auto ab = (size_t) from.first, aw = (size_t) from.second;
     const auto bb = (size_t) to.first, bw = (size_t) to.second;

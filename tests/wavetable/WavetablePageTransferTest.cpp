@@ -1,5 +1,6 @@
 #include "support/ShellHarness.h"
 #include "wavetable/DeviceTables.h"
+#include "wavetable/WavetableLayout.h"
 #include "wavetable/WavetablePageProbe.h"
 
 namespace
@@ -268,6 +269,41 @@ TEST_F (WavetablePageTransferTest, AnAnswerOutsideTheSlotsSelectsNothing)
     EXPECT_EQ (probe.waveCounts(), (std::array<int, 4> { 1, 4, 1, 2 }));
     EXPECT_NE (probe.cycle (3, 3), before);
     EXPECT_LT (probe.selectedWave(), probe.waveCounts()[(size_t) probe.selectedBank()]);
+}
+
+TEST_F (WavetablePageTransferTest, AMoveAnsweredAfterAReadLoweredTheCountsMovesNothing)
+{
+    unit.setLayout ({ 1, { 4, 4, 4, 4 } });
+    unit.fillSlot (0, tableOf ({ 0x8000 }));
+    unit.addFault ('s', Fault::dropped());   // the read waits for its resend
+    page.readAllFromUnit();
+    h.settle();
+    ASSERT_TRUE (probe.busy());
+
+    // B4 · W1 dragged onto B4 · W2 while the read runs; the read ends with one bank before the answer.
+    const auto b4w1 = probe.cycle (3, 1), b4w2 = probe.cycle (3, 2);
+    auto& window = h.showInWindow();
+    window.drag (page.getPosition() + WavetableLayout::slotCell (3, 1).getCentre(),
+                 page.getPosition() + WavetableLayout::slotCell (3, 2).getCentre());
+    ASSERT_NE (probe.moveDialog(), nullptr);
+    finish (1);
+    ASSERT_EQ (probe.bankCount(), 1);
+
+    probe.moveDialog()->dismiss (VTMDialog::confirm);
+    ASSERT_TRUE (pumpUntil ([this] { return probe.moveDialog() == nullptr; }, 1000));
+    EXPECT_EQ (probe.cycle (3, 1), b4w1);
+    EXPECT_EQ (probe.cycle (3, 2), b4w2);
+    EXPECT_EQ (probe.selectedBank(), 0);
+    EXPECT_EQ (probe.statusText(), "Nothing moved" + dash + WavetablePage::slotLabel (3, 1) + " is no longer in use");
+
+    // So UPLOAD TO SLOT still sends a slot of the one bank the unit plays.
+    probe.uploadSlotButton().onClick();
+    finish();
+    EXPECT_TRUE (probe.statusText().startsWith ("Uploaded slot" + dash)) << probe.statusText();
+    EXPECT_EQ (unit.getLayout().bankCount, 1);
+
+    for (int id = 32; id < SimulatedUnit::numTables; ++id)
+        ASSERT_TRUE (unit.getTable (id).empty()) << id;
 }
 
 TEST_F (WavetablePageTransferTest, TheShellLocksTheOtherUnitsWhileATransferRuns)
