@@ -111,13 +111,15 @@ public:
 
     // The unit.
     using SlotList = std::vector<std::pair<int, int>>;
+    /** The cycles of a SlotList's slots, in the list's order, as they were when sent. */
+    using SlotCycles = std::vector<std::vector<float>>;
     void uploadSlots (const SlotList&);
     void uploadAllSlots();
     void uploadSelectedSlot();
     void readAllFromUnit();
     void handleUploadProgress (float);
     void handleUploadResult (DeviceController::WavetableResult, DeviceController::WavetableInfo,
-                             const juce::String& label, const SlotList&);
+                             const juce::String& label, const SlotList&, const SlotCycles& sent);
     void handleReadProgress (float);
     void handleReadResult (DeviceController::WavetableResult, DeviceController::WavetableInfo,
                            const DeviceController::TablesRead&);

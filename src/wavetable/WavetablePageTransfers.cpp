@@ -50,10 +50,13 @@ void WavetablePage::uploadSlots (const SlotList& slots)
 {
     std::vector<DeviceController::TableUpload> uploads;
     uploads.reserve (slots.size() * 8);
+    SlotCycles sent;
+    sent.reserve (slots.size());
 
     for (const auto& [bank, wave] : slots)
     {
-        const auto tables = makeBandLimitedTables (cycles[(size_t) bank][(size_t) wave]);
+        sent.push_back (cycles[(size_t) bank][(size_t) wave]);
+        const auto tables = makeBandLimitedTables (sent.back());
 
         for (int t = 0; t < 8; ++t)
             uploads.push_back ({ bank * 32 + wave * 8 + t, packTable (tables[(size_t) t]) });
@@ -71,10 +74,10 @@ void WavetablePage::uploadSlots (const SlotList& slots)
             if (safeThis != nullptr)
                 safeThis->handleUploadProgress (fraction);
         },
-        [safeThis, label, slots] (Result result, DeviceController::WavetableInfo info)
+        [safeThis, label, slots, sent = std::move (sent)] (Result result, DeviceController::WavetableInfo info)
         {
             if (safeThis != nullptr)
-                safeThis->handleUploadResult (result, info, label, slots);
+                safeThis->handleUploadResult (result, info, label, slots, sent);
         });
 }
 
@@ -89,7 +92,7 @@ void WavetablePage::handleReadProgress (float fraction)
 }
 
 void WavetablePage::handleUploadResult (Result result, DeviceController::WavetableInfo info,
-                                        const juce::String& label, const SlotList& slots)
+                                        const juce::String& label, const SlotList& slots, const SlotCycles& sent)
 {
     if (result != Result::success)
     {
@@ -97,8 +100,14 @@ void WavetablePage::handleUploadResult (Result result, DeviceController::Wavetab
         return;
     }
 
-    for (const auto& [bank, wave] : slots)
-        onUnit[(size_t) bank][(size_t) wave] = true;
+    // The slots stay editable while the tables travel: a slot changed meanwhile still differs from the unit.
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        const auto b = (size_t) slots[i].first, w = (size_t) slots[i].second;
+
+        if (cycles[b][w] == sent[i])
+            onUnit[b][w] = true;
+    }
 
     syncedUnitId = deviceController.getState().getInputIdentifier();
 

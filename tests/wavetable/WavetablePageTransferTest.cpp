@@ -1,5 +1,6 @@
 #include "support/ShellHarness.h"
 #include "wavetable/DeviceTables.h"
+#include "wavetable/ImportFixtures.h"
 #include "wavetable/WavetableLayout.h"
 #include "wavetable/WavetablePageProbe.h"
 
@@ -43,6 +44,17 @@ struct PageOnShell
     SimulatedUnit& unit = h.connect (Model::veloria);
     WavetablePage& page = h.shell->getWavetablePage();
     WavetablePageProbe probe { page };
+
+    /** Drags one slot onto another in the shell's window and answers the MOVE SLOT dialog. */
+    void moveSlot (std::pair<int, int> from, std::pair<int, int> to, VTMDialog::Choice choice)
+    {
+        auto& window = h.showInWindow();
+        window.drag (page.getPosition() + WavetableLayout::slotCell (from.first, from.second).getCentre(),
+                     page.getPosition() + WavetableLayout::slotCell (to.first, to.second).getCentre());
+        ASSERT_NE (probe.moveDialog(), nullptr);
+        probe.moveDialog()->dismiss (choice);
+        EXPECT_TRUE (pumpUntil ([this] { return probe.moveDialog() == nullptr; }, 1000));
+    }
 
     void finish (int expiries = 0)
     {
@@ -269,6 +281,35 @@ TEST_F (WavetablePageTransferTest, AnAnswerOutsideTheSlotsSelectsNothing)
     EXPECT_EQ (probe.waveCounts(), (std::array<int, 4> { 1, 4, 1, 2 }));
     EXPECT_NE (probe.cycle (3, 3), before);
     EXPECT_LT (probe.selectedWave(), probe.waveCounts()[(size_t) probe.selectedBank()]);
+}
+
+TEST_F (WavetablePageTransferTest, ASlotChangedWhileItsTablesTravelIsNotMarkedAsOnTheUnit)
+{
+    probe.askOnImport() = false;
+    unit.addFault ('p', Fault::dropped());   // the first table waits for its resend
+    page.uploadAllSlots();
+    h.settle();
+    ASSERT_TRUE (probe.busy());
+    const auto sentB2W1 = probe.cycle (1, 1);
+
+    // The slots stay editable meanwhile: an import into the selected B2 · W1, a swap of B1 · W0 and B1 · W1.
+    ImportFixtures files;
+    page.requestImport (files.writeMono ("a3.wav", ImportFixtures::tone (220.0, 48000.0, 24000), 48000.0));
+    moveSlot ({ 0, 0 }, { 0, 1 }, VTMDialog::confirm);
+    ASSERT_NE (probe.cycle (1, 1), sentB2W1);
+    finish (1);
+    EXPECT_EQ (probe.statusText(), "Uploaded 16 slots" + dash + "the unit plays 4 banks");
+
+    EXPECT_EQ (unit.getTable (40), packTable (makeBandLimitedTables (sentB2W1)[0])) << "the unit holds what was sent";
+
+    for (int b = 0; b < 4; ++b)
+    {
+        for (int w = 0; w < 4; ++w)
+        {
+            const auto changed = (b == 1 && w == 1) || (b == 0 && w < 2);
+            EXPECT_EQ (probe.onUnit (b, w), ! changed) << WavetablePage::slotLabel (b, w);
+        }
+    }
 }
 
 TEST_F (WavetablePageTransferTest, AMoveAnsweredAfterAReadLoweredTheCountsMovesNothing)
