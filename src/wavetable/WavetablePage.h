@@ -139,6 +139,8 @@ public:
     void saveSlotWav();
     /** Writes the selected slot's cycle; false when there was nothing to write or it failed. */
     bool writeSlotWav (const juce::File&);
+    /** Shows a set or WAV file that could not be written or read, also while a transfer runs. */
+    void showFileFailure (const juce::String& text);
 
     // Slot moves and drops.
     void showMoveSlotDialog (std::pair<int, int> from, std::pair<int, int> to);

@@ -74,12 +74,9 @@ void WavetablePage::saveSetTo (const juce::File& chosen)
 
     const auto error = writeWavetableSet (set, file);
 
-    if (busy)
-        return;
-
     if (error.isNotEmpty())
-        setStatus (false, statusProgress, joinStatus ("Not saved", error), Palette::red);
-    else
+        showFileFailure (joinStatus ("Not saved", error));
+    else if (! busy)
         setStatus (false, statusProgress, "Saved the set as " + file.getFileName(), Palette::green);
 }
 
@@ -129,9 +126,7 @@ void WavetablePage::handleOpenSetChoice (bool confirmed, const juce::String& pat
 
     if (error.isNotEmpty())
     {
-        if (! busy)
-            setStatus (false, statusProgress, joinStatus ("Not opened", error), Palette::red);
-
+        showFileFailure (joinStatus ("Not opened", error));
         return;
     }
 
@@ -162,6 +157,13 @@ void WavetablePage::handleOpenSetChoice (bool confirmed, const juce::String& pat
     repaint();
 }
 
+void WavetablePage::showFileFailure (const juce::String& text)
+{
+    // Unlike a success, a failure may not wait for a transfer to end: the user would believe the
+    // file written. The transfer keeps its busy flag and progress, and its result comes after.
+    setStatus (busy, statusProgress, text, Palette::red);
+}
+
 //==============================================================================
 void WavetablePage::saveSlotWav()
 {
@@ -179,9 +181,8 @@ void WavetablePage::saveSlotWav()
         const auto file = chosen.withFileExtension ("wav");
         rememberLastFolder ("audio", file);
 
-        if (! safeThis->writeSlotWav (file) && ! safeThis->busy)
-            safeThis->setStatus (false, safeThis->statusProgress,
-                                 joinStatus ("WAV not saved", "couldn't write " + file.getFileName()), Palette::red);
+        if (! safeThis->writeSlotWav (file))
+            safeThis->showFileFailure (joinStatus ("WAV not saved", "couldn't write " + file.getFileName()));
     });
 }
 

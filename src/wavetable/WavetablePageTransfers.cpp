@@ -81,14 +81,15 @@ void WavetablePage::uploadSlots (const SlotList& slots)
         });
 }
 
+// The colour stays with the text: a file failure shown during the transfer keeps its red.
 void WavetablePage::handleUploadProgress (float fraction)
 {
-    setStatus (true, fraction, statusText, Palette::amber);
+    setStatus (true, fraction, statusText, statusColour);
 }
 
 void WavetablePage::handleReadProgress (float fraction)
 {
-    setStatus (true, fraction, statusText, Palette::amber);
+    setStatus (true, fraction, statusText, statusColour);
 }
 
 void WavetablePage::handleUploadResult (Result result, DeviceController::WavetableInfo info,

@@ -186,6 +186,17 @@ TEST_F (WavetablePageFilesTest, ARunningTransferKeepsItsStatusLine)
     EXPECT_EQ (probe.statusText(), "Uploading 16 slots...");
     EXPECT_TRUE (probe.busy());
     EXPECT_FLOAT_EQ (probe.statusProgress(), 0.4f);
+
+    // A failure cannot wait for the transfer to end: it is told at once, and the transfer goes on.
+    const auto damaged = folder.getChildFile ("damaged.vtmwt");
+    damaged.replaceWithText ("no set here");
+    page->confirmOpenSet (damaged.getFullPathName());
+    answerOpenSet (true);
+
+    EXPECT_EQ (probe.statusText(), "Not opened" + dash + "damaged.vtmwt is not a wavetable set");
+    EXPECT_EQ (probe.statusColour(), Palette::red);
+    EXPECT_TRUE (probe.busy());
+    EXPECT_FLOAT_EQ (probe.statusProgress(), 0.4f);
 }
 
 TEST_F (WavetablePageFilesTest, SaveWavWritesTheCycleAndAFailedWriteKeepsTheOldFile)
@@ -234,4 +245,12 @@ TEST_F (WavetablePageFilesTest, SaveWavWritesTheCycleAndAFailedWriteKeepsTheOldF
     EXPECT_EQ (probe.statusText(), "WAV not saved" + dash + "couldn't write B2_W1.wav");
     EXPECT_EQ (probe.statusColour(), Palette::red);
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+
+    // During a transfer too, which goes on with its progress.
+    page->setStatus (true, 0.4f, "Uploading 16 slots...", Palette::amber);
+    withFileSizeLimit (1000, [&] { saveThroughChooser (target); });
+    EXPECT_EQ (probe.statusText(), "WAV not saved" + dash + "couldn't write B2_W1.wav");
+    EXPECT_EQ (probe.statusColour(), Palette::red);
+    EXPECT_TRUE (probe.busy());
+    EXPECT_FLOAT_EQ (probe.statusProgress(), 0.4f);
 }

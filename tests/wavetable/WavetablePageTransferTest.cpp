@@ -347,6 +347,35 @@ TEST_F (WavetablePageTransferTest, AMoveAnsweredAfterAReadLoweredTheCountsMovesN
         ASSERT_TRUE (unit.getTable (id).empty()) << id;
 }
 
+TEST_F (WavetablePageTransferTest, ASetThatCannotBeSavedDuringAnUploadSaysSoAtOnce)
+{
+    // Table 1 is answered only after a resend, table 4 too: the upload stops twice on its way.
+    unit.addFault ('p', Fault::dropped());
+    unit.addFault ('p', Fault {}, 3);
+    unit.addFault ('p', Fault::dropped());
+    page.uploadAllSlots();
+    h.settle();
+    ASSERT_TRUE (probe.busy());
+
+    const auto gone = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("gone-" + juce::Uuid().toString());
+    page.saveSetTo (gone.getChildFile ("my set"));
+    EXPECT_FALSE (gone.exists());
+    const auto failure = probe.statusText();
+    EXPECT_TRUE (failure.startsWith ("Not saved" + dash)) << failure;
+    EXPECT_EQ (probe.statusColour(), Palette::red);
+    EXPECT_TRUE (probe.busy()) << "the upload goes on";
+
+    // Its progress keeps the failure on the line; its result comes after.
+    h.expire();
+    ASSERT_TRUE (probe.busy());
+    EXPECT_GT (probe.statusProgress(), 0.0f);
+    EXPECT_EQ (probe.statusText(), failure);
+    EXPECT_EQ (probe.statusColour(), Palette::red);
+
+    finish (1);
+    EXPECT_EQ (probe.statusText(), "Uploaded 16 slots" + dash + "the unit plays 4 banks");
+}
+
 TEST_F (WavetablePageTransferTest, TheShellLocksTheOtherUnitsWhileATransferRuns)
 {
     h.addUnit (Model::veloria, "Veloria", "second");
