@@ -132,7 +132,17 @@ void SettingsPage::refreshFromDevice()
 {
     setBusy (busy);
 
-    if (! isShowing() || busy)
+    // A page out of sight takes up what changed meanwhile when it shows again: until then its
+    // values may be those of a unit that has since been replaced.
+    if (! isShowing())
+    {
+        refreshMissed = true;
+        return;
+    }
+
+    refreshMissed = false;
+
+    if (busy)
         return;
 
     auto& state = deviceController.getState();
@@ -179,6 +189,12 @@ void SettingsPage::forgetDeviceData()
     unitId = {};
 }
 
+void SettingsPage::takeDeviceData()
+{
+    hasData = true;
+    unitId = deviceController.getState().getInputIdentifier();
+}
+
 bool SettingsPage::dropIfStale (const Transfer& transfer)
 {
     if (transfer.generation == generation && transfer.unit == deviceController.getState().getInputIdentifier())
@@ -203,8 +219,7 @@ void SettingsPage::finishTransfer (Result result, bool isWrite, const std::funct
         return;
     }
 
-    hasData = true;
-    unitId = deviceController.getState().getInputIdentifier();
+    takeDeviceData();
     takeValues();
 
     if (isWrite)
@@ -228,6 +243,32 @@ void SettingsPage::handleAsyncUpdate()
 void SettingsPage::visibilityChanged()
 {
     refreshFromDevice();
+}
+
+void SettingsPage::catchUpIfShowing()
+{
+    if (! isShowing())
+        refreshMissed = true;
+    else if (refreshMissed)
+        refreshFromDevice();
+}
+
+//==============================================================================
+SettingsPage::ShowingWatcher::ShowingWatcher (SettingsPage& owner)
+    : juce::ComponentMovementWatcher (&owner), page (owner)
+{
+}
+
+void SettingsPage::ShowingWatcher::componentVisibilityChanged()
+{
+    page.catchUpIfShowing();
+}
+
+void SettingsPage::ShowingWatcher::componentBroughtToFront (juce::Component&)
+{
+    // Some systems never tell of a window being minimised, and tell of its restoring only by
+    // bringing it to the front: a refresh skipped meanwhile runs now.
+    page.catchUpIfShowing();
 }
 
 //==============================================================================

@@ -10,8 +10,9 @@
 juce::String settingsResultText (DeviceController::WavetableResult);
 
 /** What the CONFIG pages of every model share: the bottom row of READ, WRITE and RESET buttons
-    with the status line, the automatic read when the page is shown or the selected unit changes,
-    and the rule that unsaved edits stay for the unit they were made for and go for any other.
+    with the status line, the automatic read when the page comes into view (its tab, its window
+    restored, its parents shown) or the selected unit changes, and the rule that unsaved edits stay
+    for the unit they were made for and go for any other.
 
     A page supplies its controls, its cards and the transfers of its model; the page records which
     unit its values came from, so that coming back to that unit keeps the user's edits.
@@ -27,7 +28,7 @@ public:
     juce::String heroArtName;
 
     /** Reads the selected unit, or re-reads it when the controls match what it holds. Does
-        nothing while the page is hidden or a transfer runs.
+        nothing while a transfer runs; while the page is not showing it waits until it shows again.
     */
     void refreshFromDevice();
 
@@ -93,6 +94,11 @@ protected:
     /** Forgets the unit's values; transfers still running for them will be ignored. */
     void forgetDeviceData();
 
+    /** Records that the values just received are what the selected unit holds, so that edits
+        made against them stay for that unit.
+    */
+    void takeDeviceData();
+
     /** The MIDI channels 0 to 15, shown as "1" to "16". */
     static std::vector<DropdownPill::Item> makeChannelItems();
 
@@ -118,15 +124,37 @@ protected:
     bool busy = false;
 
 private:
+    /** Tells the page when it may have come into view other than through its own visibility: a
+        parent shown again, a new parent, or the window restored, which some systems report only
+        by bringing the window to the front.
+    */
+    struct ShowingWatcher : public juce::ComponentMovementWatcher
+    {
+        explicit ShowingWatcher (SettingsPage&);
+
+        void componentMovedOrResized (bool, bool) override {}
+        void componentPeerChanged() override {}
+        void componentVisibilityChanged() override;
+        void componentBroughtToFront (juce::Component&) override;
+
+        using juce::ComponentMovementWatcher::componentMovedOrResized;
+        using juce::ComponentMovementWatcher::componentVisibilityChanged;
+
+        SettingsPage& page;
+    };
+
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void handleAsyncUpdate() override;
     bool canTalkToUnit() const;
+    void catchUpIfShowing();
 
     VTMButton readButton { "READ FROM DEVICE", VTMButton::Style::secondary };
     VTMButton writeButton { "WRITE TO DEVICE", VTMButton::Style::primary };
     VTMButton resetButton { "RESET DEFAULTS", VTMButton::Style::secondary };
     juce::Label statusLabel;
     int generation = 0;
+    bool refreshMissed = true;   // the page was out of sight at its last refresh, and owes one
+    ShowingWatcher showingWatcher { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsPage)
 };

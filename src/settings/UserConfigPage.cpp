@@ -183,8 +183,8 @@ void UserConfigPage::onWriteRejected()
         if (read)
         {
             page.savedParams = params;
-            page.hasData = true;
             page.calibrating = unitCalibrating;
+            page.takeDeviceData();
         }
 
         if (read && unitCalibrating)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/ShellHarness.h"
+#include "support/WindowManagerStandIn.h"
 #include <gtest/gtest.h>
 
 /** The real shell in a window, with one of its CONFIG pages under test, driven by clicks as the
@@ -68,6 +69,49 @@ struct SettingsPageFixture : public ::testing::Test
 
     void show()     { clickTab (Kind::config); }
     void hide()     { clickTab (Kind::firmware); }
+
+    /** Ways to take the page out of sight while it stays the page shown: the window minimised and
+        restored through the window manager, the window hidden (which the page sees as it sees a
+        minimised one), or the shell around the page hidden.
+    */
+    enum class OutOfSight { minimised, windowHidden, shellHidden };
+
+    void setInSight (OutOfSight how, bool shouldBeInSight)
+    {
+        if (how == OutOfSight::minimised)
+        {
+            ASSERT_TRUE (windowManager != nullptr && windowManager->isAvailable());
+            shouldBeInSight ? restore() : windowManager->minimise (h->window->getPeer().getNativeHandle());
+        }
+        else
+        {
+            auto& outer = how == OutOfSight::windowHidden ? h->window->getHost() : static_cast<juce::Component&> (*h->shell);
+            outer.setVisible (shouldBeInSight);
+        }
+
+        EXPECT_EQ (page().isShowing(), shouldBeInSight);
+        waitIdle();
+    }
+
+    /** Restores the window, and returns once JUCE has told the window it is in front again: on X,
+        the only word it passes on about a restore.
+    */
+    void restore()
+    {
+        struct FrontWatch : juce::ComponentListener
+        {
+            void componentBroughtToFront (juce::Component&) override   { seen = true; }
+            bool seen = false;
+        } watch;
+
+        auto& host = h->window->getHost();
+        host.addComponentListener (&watch);
+        windowManager->restore (h->window->getPeer().getNativeHandle());
+        EXPECT_TRUE (pumpUntil ([&] { return watch.seen; }));
+        host.removeComponentListener (&watch);
+    }
+
+    WindowManagerStandIn* windowManager = WindowManagerStandIn::getInstance();
 
     void clickTab (Kind kind)
     {

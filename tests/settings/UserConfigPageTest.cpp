@@ -140,6 +140,54 @@ TEST_F (UserConfigPageTest, EditsStayForTheirUnitAndGoForAnother)
     }
 }
 
+TEST_F (UserConfigPageTest, APageOutOfSightCatchesUpWhenItShowsAgain)
+{
+    struct Case { const char* name; OutOfSight how; bool otherUnit; };
+    const Case cases[] = {
+        { "minimised, another unit",     OutOfSight::minimised,    true },
+        { "window hidden, another unit", OutOfSight::windowHidden, true },
+        { "shell hidden, another unit",  OutOfSight::shellHidden,  true },
+        { "window hidden, same unit",    OutOfSight::windowHidden, false },
+        { "shell hidden, same unit",     OutOfSight::shellHidden,  false },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        restart();
+        auto& first = open (Model::veloria, { 0, 10500, 0, 3, 74, false }, "Veloria A");
+        setInSight (c.how, false);
+
+        auto* now = &first;
+
+        if (c.otherUnit)
+        {
+            unplug (first);
+            now = &plugInNew (Model::veloria, { 1, 9500, 0, 3, 74, false }, "Veloria B");
+        }
+        else
+        {
+            first.setSettings ({ 0, 10200, 0, 3, 74, false });   // changed on its panel meanwhile
+        }
+
+        EXPECT_EQ (now->countReceived ('w'), c.otherUnit ? 0 : 1);   // nothing is read out of sight
+        setInSight (c.how, true);
+
+        if (c.otherUnit)
+            expectShown (1, 0.95, 0);
+        else
+            expectShown (0, 1.02, 0);
+
+        expectStatus ("In sync with device", green);
+
+        // What is written is what the unit now connected holds, never the values of the one before.
+        click (page().getWriteButton());
+        expectStatus ("Written to device", green);
+        EXPECT_EQ (now->getSettings().mode, c.otherUnit ? 1 : 0);
+        EXPECT_EQ (now->getSettings().slope, c.otherUnit ? 9500 : 10200);
+    }
+}
+
 TEST_F (UserConfigPageTest, SlopesCloserThanHalfAStepAreInSync)
 {
     struct Case { double offset; bool inSync; };
@@ -262,6 +310,27 @@ TEST_F (UserConfigPageTest, ARejectedWriteReadsTheUnitToTellWhy)
         userSetsSlope (c.readFaults > 0 ? 1.0 : 1.02);
         EXPECT_EQ (page().isInSync(), c.readFaults == 0);
     }
+}
+
+TEST_F (UserConfigPageTest, EditsStayAfterARejectedWriteThatFollowedAFailedFirstRead)
+{
+    auto& unit = plugInNew (Model::veloria, { 0, 10000, 0, 3, 74, false });
+    unit.addFault ('w', Fault::busyAnswer(), 4);
+    openModel (Model::veloria);
+    expectStatus (joined ("Read failed", joined ("No valid reply", "the unit's firmware may not match this tool; update it")), errorRed);
+
+    userSetsSlope (1.08);
+    unit.addFault ('x', Fault::rejected());
+    click (page().getWriteButton());
+    expectStatus ("Device rejected the values", errorRed);
+
+    // The read-back tells which unit the edits were made against, so showing the page again keeps them.
+    unit.clearLog();
+    hide();
+    show();
+    expectShown (0, 1.08, 0);
+    expectStatus (unsaved, amber);
+    EXPECT_EQ (unit.countReceived ('w'), 0);
 }
 
 TEST_F (UserConfigPageTest, FailuresWhileTheUnitStaysConnectedAreReported)

@@ -88,6 +88,19 @@ TEST_F (ZandrelConfigPageTest, EditsAreComparedWithWhatTheUnitHolds)
     EXPECT_EQ (unit.countReceived ('w'), 0);
 }
 
+TEST_F (ZandrelConfigPageTest, AnotherUnitPluggedInWhileTheWindowIsMinimisedIsReadWhenItIsRestored)
+{
+    auto& first = open (Model::zandrel, holding (3, 2, 11), "Zandrel A");
+    setInSight (OutOfSight::minimised, false);
+    unplug (first);
+    auto& second = plugInNew (Model::zandrel, holding (0, 9, 74), "Zandrel B");
+    setInSight (OutOfSight::minimised, true);
+
+    expectShown (false, false, 9, 74);
+    expectStatus ("In sync with device", green);
+    EXPECT_EQ (second.countReceived ('w'), 1);
+}
+
 TEST_F (ZandrelConfigPageTest, WritesAndTheirFailures)
 {
     auto& unit = open (Model::zandrel, holding (3, 0, 74));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "support/PrivateDisplay.h"
+#include "support/WindowManagerStandIn.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <cstdlib>
 
@@ -39,6 +40,7 @@ int main (int argc, char** argv)
 
     int result = 0;
     {
+        WindowManagerStandIn windowManager;   // before JUCE opens the display: see its notes
         juce::ScopedJuceInitialiser_GUI juce;
         ::testing::InitGoogleTest (&argc, argv);
         result = RUN_ALL_TESTS();
