@@ -74,6 +74,19 @@ VTMShell::~VTMShell()
     juce::Typeface::clearTypefaceCache();
 }
 
+std::unique_ptr<juce::ComponentTraverser> VTMShell::createKeyboardFocusTraverser()
+{
+    // A click on something that takes no focus (a tab, the header, a card) hands the focus to the
+    // first control that does, which here is BACK: its ring would show and Space would leave the
+    // unit view. Without a default control such a click leaves the focus to the window.
+    struct WithoutDefault final : juce::KeyboardFocusTraverser
+    {
+        juce::Component* getDefaultComponent (juce::Component*) override   { return nullptr; }
+    };
+
+    return std::make_unique<WithoutDefault>();
+}
+
 //==============================================================================
 void VTMShell::openDefinition (const DeviceDefinition& definition)
 {

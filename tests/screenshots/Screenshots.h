@@ -36,9 +36,20 @@ struct RegisterScreenshot
 };
 
 /** The window's content as the screen shows it, with every other desktop window that lies over it
-    (popup menus, the About window) painted in at its place.
+    (popup menus, the About window) painted in at its place, once it has stopped changing.
+
+    A scene sets up its state and then takes the picture; nothing a clock or another thread does may
+    decide what is shown. Let what is on its way arrive (ShellHarness::settle, or waiting for the
+    unit to have received a request), hold the simulated unit at an exact point with faults rather
+    than catching it in passing, and leave the keyboard focus to the window unless the scene gives it
+    to a control on purpose (a dialog, which keeps it while modal).
 */
 juce::Image snapshotWindow (TestWindow& window);
+
+/** Waits until the unit has received one more request with this command than it has now (a poll
+    that runs on a timer of its own, say) and lets the answer be handled.
+*/
+void awaitRequest (ShellHarness& h, SimulatedUnit& unit, juce::uint8 command);
 
 /** Moves the system pointer to a point of a component and lets hover and tooltip timers run. */
 void hoverOver (juce::Component& component, juce::Point<int> position, int waitMs = 1200);

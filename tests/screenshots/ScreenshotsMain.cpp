@@ -2,6 +2,7 @@
 // current folder). Further arguments pick scenes: only those whose name contains one of them run.
 
 #include "screenshots/Screenshots.h"
+#include "support/ImageDifference.h"
 #include <cstdlib>
 #include <iostream>
 
@@ -11,31 +12,66 @@ std::vector<Screenshot>& allScreenshots()
     return scenes;
 }
 
+namespace
+{
+    /** The window's content with every other desktop window over it painted in at its place. */
+    juce::Image renderWindow (juce::Component& host)
+    {
+        auto picture = renderComponent (host, Palette::window);
+        juce::Graphics g (picture);
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+        {
+            auto* c = desktop.getComponent (i);
+
+            if (c == nullptr || c == &host || ! c->isVisible())
+                continue;
+
+            const auto offset = c->getScreenPosition() - host.getScreenPosition();
+
+            if (! host.getLocalBounds().intersects (c->getLocalBounds() + offset))
+                continue;
+
+            g.drawImageAt (renderComponent (*c), offset.x, offset.y);
+        }
+
+        return picture;
+    }
+}
+
 juce::Image snapshotWindow (TestWindow& window)
 {
+    // Bars ease towards their values on a timer of their own; the picture is taken once the window
+    // stops changing, so that how far they got never decides what it shows.
+    constexpr int stepMs = 50, limitMs = 10000;
     auto& host = window.getHost();
-    pumpFor (50);
-    auto picture = renderComponent (host, Palette::window);
+    pumpFor (stepMs);
+    auto picture = renderWindow (host);
 
-    juce::Graphics g (picture);
-    auto& desktop = juce::Desktop::getInstance();
-
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
+    for (int waited = 0; waited < limitMs; waited += stepMs)
     {
-        auto* c = desktop.getComponent (i);
+        pumpFor (stepMs);
+        auto next = renderWindow (host);
 
-        if (c == nullptr || c == &host || ! c->isVisible())
-            continue;
+        if (ImageDifference::between (picture, next).differingPixels == 0)
+            return next;
 
-        const auto offset = c->getScreenPosition() - host.getScreenPosition();
-
-        if (! host.getLocalBounds().intersects (c->getLocalBounds() + offset))
-            continue;
-
-        g.drawImageAt (renderComponent (*c), offset.x, offset.y);
+        picture = next;
     }
 
+    std::cerr << "the window kept changing for " << limitMs << " ms; its picture is not repeatable\n";
     return picture;
+}
+
+void awaitRequest (ShellHarness& h, SimulatedUnit& unit, juce::uint8 command)
+{
+    const auto before = unit.countReceived (command);
+
+    if (! pumpUntil ([&] { return unit.countReceived (command) > before; }, 10000))
+        std::cerr << "no request '" << (char) command << "' came; the picture is not repeatable\n";
+
+    h.settle();
 }
 
 void hoverOver (juce::Component& component, juce::Point<int> position, int waitMs)

@@ -4,6 +4,7 @@
 #include "screenshots/Screenshots.h"
 #include "look/SettingsFile.h"
 #include "wavetable/FilePoolPanel.h"
+#include "device/SysExFrames.h"
 #include "wavetable/WavetablePage.h"
 
 #include <cmath>
@@ -18,12 +19,15 @@ namespace
             folder.createDirectory();
         }
 
-        /** Builds the shell; what the page reads when it is built (the pool) is ready by then. */
+        /** Builds the shell; what the page reads when it is built (the pool) is ready by then, and
+            so is the unit's X/Y, which the page follows.
+        */
         TestWindow& open()
         {
             h = std::make_unique<ShellHarness>();
-            h->connect (SimulatedUnit::Model::veloria);
+            auto& unit = h->connect (SimulatedUnit::Model::veloria);
             h->shell->showPage (VTMShell::PageKind::wavetable);
+            awaitRequest (*h, unit, SysExCommand::readControls);
             return h->showInWindow();
         }
 

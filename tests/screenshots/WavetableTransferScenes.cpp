@@ -2,6 +2,7 @@
 // upload about half way, the slots after a read, and a set opened from a file.
 
 #include "screenshots/Screenshots.h"
+#include "device/SysExFrames.h"
 #include "wavetable/WavetablePage.h"
 #include "wavetable/WavetableSetFile.h"
 
@@ -12,17 +13,16 @@ namespace
     /** A shell on the WAVETABLE page of one connected Veloria. */
     struct TransferScene
     {
+        /** The page follows the unit's X/Y from when it is shown; the first answer is in before a scene acts. */
         TransferScene()
         {
             h.shell->showPage (VTMShell::PageKind::wavetable);
+            awaitRequest (h, unit, SysExCommand::readControls);
         }
 
-        /** The progress bar eases towards its value; a picture waits until it is there. */
         juce::Image snapshot()
         {
-            auto& window = h.showInWindow();
-            pumpFor (800);
-            return snapshotWindow (window);
+            return snapshotWindow (h.showInWindow());
         }
 
         ShellHarness h;
@@ -51,20 +51,20 @@ namespace
         s.unit.setLayout ({ 2, { 4, 4, 4, 4 } });
         s.unit.setControlFlags (1);
         s.unit.setControls (3100, 2900);
-        pumpFor (400);
-        s.h.settle();
+        awaitRequest (s.h, s.unit, SysExCommand::readControls);
         return s.snapshot();
     });
 
     const RegisterScreenshot uploadingHalfWay ("wavetable-uploading-half-way", []
     {
+        // The unit answers 65 chunks and no more, so the page waits half way; the manual clock keeps
+        // the deadline of the unanswered one from passing.
         TransferScene s;
         s.unit.setAnswerDelay (2);
+        s.unit.addFault (SysExCommand::storeTable, Fault(), 65);
+        s.unit.setDefaultFault (SysExCommand::storeTable, Fault::dropped());
         s.page.uploadAllSlots();
-
-        // Past half way the unit stops answering, so the page waits there.
-        pumpUntil ([&s] { return s.unit.countReceived ('p') >= 64; }, 20000);
-        s.unit.setDefaultFault ('p', Fault::dropped());
+        pumpUntil ([&s] { return s.unit.countReceived (SysExCommand::storeTable) > 65; }, 20000);
         s.h.settle();
         return s.snapshot();
     });

@@ -142,6 +142,26 @@ TEST (VTMShell, TabsSwitchPagesByClickAndLockWhileFlashingOrInUpdateMode)
     EXPECT_EQ (shell.getView(), 0);
 }
 
+TEST (VTMShell, ClicksOnPartsThatTakeNoFocusLeaveBackUnfocused)
+{
+    ShellHarness h;
+    h.connect (Model::ithrane);
+    auto& shell = *h.shell;
+    auto& window = h.showInWindow();
+    window.click (tabCentre (shell, Kind::config));
+
+    // A tab, the header beside the title, and a card's empty part.
+    const juce::Point<int> places[] = { tabCentre (shell, Kind::firmware), tabCentre (shell, Kind::config),
+                                        { 700, 30 }, { 700, 230 } };
+
+    for (auto place : places)
+    {
+        window.getHost().grabKeyboardFocus();
+        window.click (place);
+        EXPECT_FALSE (shell.getBackButton().hasKeyboardFocus (false)) << place.toString();
+    }
+}
+
 TEST (VTMShell, DefaultFontsResolveToTheEmbeddedSansOnceTheWindowIsBuilt)
 {
     ManualClock clock;
