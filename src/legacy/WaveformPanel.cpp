@@ -2,6 +2,7 @@
 #include "legacy/CycleWindowFinder.h"
 #include "legacy/LegacyPalette.h"
 #include "legacy/TableHeaderExport.h"
+#include "wavetable/SlotAudio.h"
 
 namespace
 {
@@ -215,15 +216,9 @@ void WaveformPanel::loadFile (int row)
         return;
 
     const juce::File file (paths[row]);
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+    auto source = SlotAudio::readSource (formatManager, file, maxSamples);
 
-    // A file without a single sample has no cycle to offer and nothing to draw: it is no more
-    // usable than one that cannot be decoded.
-    const auto count = reader != nullptr ? (int) juce::jmin ((juce::int64) maxSamples, reader->lengthInSamples) : 0;
-    juce::AudioBuffer<float> buffer (1, juce::jmax (0, count));
-
-    if (reader == nullptr || reader->numChannels < 1 || count <= 0
-         || ! reader->read (&buffer, 0, count, 0, true, false))
+    if (! source.has_value())
     {
         view.clear();
         samples.clear();
@@ -232,8 +227,9 @@ void WaveformPanel::loadFile (int row)
         return;
     }
 
-    samples.assign (buffer.getReadPointer (0), buffer.getReadPointer (0) + count);
-    sampleRate = reader->sampleRate;
+    samples = std::move (source->samples);
+    sampleRate = source->sampleRate;
+    const auto count = (int) samples.size();
 
     std::vector<float> points ((size_t) overviewPoints);
 
@@ -241,7 +237,7 @@ void WaveformPanel::loadFile (int row)
         points[(size_t) i] = samples[(size_t) ((double) i * (1.0 / overviewPoints) * (double) (count - 1))];
 
     view.resetView();
-    const auto seconds = sampleRate > 0.0 ? (double) reader->lengthInSamples / sampleRate : 0.0;
+    const auto seconds = sampleRate > 0.0 ? (double) source->fileLength / sampleRate : 0.0;
     view.setData (std::move (points), file.getFileName(), sampleRate, seconds);
     fileLabel.setText (view.getInfoText(), juce::dontSendNotification);
     resetPreview();

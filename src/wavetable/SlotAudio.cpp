@@ -1,5 +1,6 @@
 #include "wavetable/SlotAudio.h"
 #include "wavetable/CycleFinder.h"
+#include "wavetable/FlacDecoding.h"
 #include "wavetable/OggVorbisDecoding.h"
 
 #include <algorithm>
@@ -8,34 +9,105 @@
 
 namespace
 {
-    /** A file stream that notices when a read comes back shorter than asked. Readers of plain PCM
-        fill the missing part of a cut-off file with silence and report success; this tells them apart.
+    /** JUCE's WAV and AIFF readers copy at most this many bytes at a time, in whole frames: a larger
+        frame makes them copy none, for ever.
     */
-    class ShortReadWatch : public juce::FileInputStream
+    constexpr int largestReadableFrame = 480 * 3 * 4;
+
+    /** Where a WAV or AIFF file keeps its frames, as JUCE's reader of it reads them. The reader's
+        public fields can understate a frame (a WAV header of more than 64 bits a sample has its
+        frame size taken from the byte rate), so the layout comes from JUCE's memory-mapped reader
+        of the same file, which keeps the values its sibling reads with. Nothing is mapped.
+    */
+    struct PcmLayout
     {
-    public:
-        using juce::FileInputStream::FileInputStream;
-
-        int read (void* destBuffer, int maxBytesToRead) override
-        {
-            const auto got = juce::FileInputStream::read (destBuffer, maxBytesToRead);
-
-            if (got < maxBytesToRead)
-                ranShort = true;
-
-            return got;
-        }
-
-        bool ranShort = false;
+        juce::int64 dataStart = 0;
+        int frameBytes = 0;
     };
 
-    /** Formats whose readers read their sample data in place, where a short read can only mean
-        that the file ends before the samples its header promises.
-    */
-    bool readsInPlace (const juce::AudioFormatReader& reader)
+    std::optional<PcmLayout> pcmLayout (juce::AudioFormatManager& formats, const juce::AudioFormatReader& reader,
+                                        const juce::File& file)
     {
-        const auto name = reader.getFormatName();
-        return name.startsWithIgnoreCase ("WAV") || name.startsWithIgnoreCase ("AIFF");
+        struct Layout : juce::MemoryMappedAudioFormatReader
+        {
+            static PcmLayout of (const juce::MemoryMappedAudioFormatReader& mapped)
+            {
+                return { mapped.*(&Layout::dataChunkStart), mapped.*(&Layout::bytesPerFrame) };
+            }
+        };
+
+        for (auto* format : formats)
+        {
+            if (format->getFormatName() != reader.getFormatName())
+                continue;
+
+            std::unique_ptr<juce::MemoryMappedAudioFormatReader> mapped (format->createMemoryMappedReader (file));
+
+            if (mapped != nullptr)
+                return Layout::of (*mapped);
+        }
+
+        return {};
+    }
+
+    /** The first channel of frames [start, start + count) as JUCE's reader gives them. */
+    bool readFirstChannel (juce::AudioFormatReader& reader, std::vector<float>& samples, juce::int64 start, int count)
+    {
+        juce::AudioBuffer<float> buffer (1, count);
+        const auto ok = reader.read (&buffer, 0, count, start, true, false);
+        samples.insert (samples.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + count);
+        return ok;
+    }
+
+    /** A plain PCM file: the frames that lie within the file, whatever its header claims. JUCE's
+        readers convert samples of 8, 16, 24 and 32 bits; others they leave unwritten.
+    */
+    std::optional<std::vector<float>> readInPlace (juce::AudioFormatReader& reader, const PcmLayout& layout,
+                                                   const juce::File& file, int count, juce::int64& fileLength)
+    {
+        const auto bits = reader.bitsPerSample;
+
+        if (layout.frameBytes < 1 || layout.frameBytes > largestReadableFrame
+             || (bits != 8 && bits != 16 && bits != 24 && bits != 32))
+            return {};
+
+        fileLength = juce::jlimit<juce::int64> (0, reader.lengthInSamples, (file.getSize() - layout.dataStart) / layout.frameBytes);
+        std::vector<float> samples;
+        readFirstChannel (reader, samples, 0, (int) std::min<juce::int64> (count, fileLength));
+        return samples;
+    }
+
+    /** Any other format (MP3): read in blocks up to the first frame the reader fails to deliver. A
+        block is one MPEG-1 frame's samples, so that finding the end inside one decodes little again.
+    */
+    std::vector<float> readUntilFailure (juce::AudioFormatReader& reader, int count)
+    {
+        constexpr int block = 1152;
+        std::vector<float> samples;
+
+        while ((int) samples.size() < count)
+        {
+            const auto start = (juce::int64) samples.size();
+            const auto n = std::min (block, count - (int) samples.size());
+
+            if (readFirstChannel (reader, samples, start, n))
+                continue;
+
+            // The reader stopped inside this block: keep what a shorter read still delivers whole.
+            int good = 0, bad = n;
+
+            while (bad - good > 1)
+            {
+                const auto mid = (good + bad) / 2;
+                std::vector<float> probe;
+                (readFirstChannel (reader, probe, start, mid) ? good : bad) = mid;
+            }
+
+            samples.resize ((size_t) (start + good));
+            break;
+        }
+
+        return samples;
     }
 }
 
@@ -62,13 +134,7 @@ namespace SlotAudio
 
     std::optional<Source> readSource (juce::AudioFormatManager& formats, const juce::File& file, int maxSamples)
     {
-        auto stream = std::make_unique<ShortReadWatch> (file);
-
-        if (stream->failedToOpen())
-            return {};
-
-        auto* watch = stream.get();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
         if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels == 0)
             return {};
@@ -78,30 +144,43 @@ namespace SlotAudio
         if (count <= 0)
             return {};
 
-        // JUCE's Ogg reader can return the audio of some files shifted, with a stretch repeated.
-        if (reader->getFormatName() == juce::OggVorbisAudioFormat().getFormatName())
+        Source source;
+        source.sampleRate = reader->sampleRate;
+        source.fileLength = reader->lengthInSamples;
+        const auto formatName = reader->getFormatName();
+
+        if (formatName == juce::OggVorbisAudioFormat().getFormatName())
+        {
+            // JUCE's Ogg reader can return the audio of some files shifted, with a stretch repeated.
+            juce::FileInputStream in (file);
+            source.samples = decodeOggVorbisFirstChannel (in, count);
+        }
+        else if (formatName == juce::FlacAudioFormat().getFormatName())
         {
             juce::FileInputStream in (file);
-            auto samples = decodeOggVorbisFirstChannel (in, count);
+            source.samples = decodeFlacFirstChannel (in, count);
+        }
+        else if (const auto layout = pcmLayout (formats, *reader, file))
+        {
+            auto samples = readInPlace (*reader, *layout, file, count, source.fileLength);
 
-            if (samples.empty())
+            if (! samples.has_value())
                 return {};
 
-            return Source { std::move (samples), reader->sampleRate };
+            source.samples = std::move (*samples);
+        }
+        else
+        {
+            source.samples = readUntilFailure (*reader, count);
         }
 
-        watch->ranShort = false;
-        juce::AudioBuffer<float> buffer (1, count);
-
-        if (! reader->read (&buffer, 0, count, 0, true, false))
+        if (source.samples.empty())
             return {};
 
-        if (watch->ranShort && readsInPlace (*reader))
-            return {};
+        // A read that stopped short of what it asked for has found the end of the file's audio.
+        if ((int) source.samples.size() < count)
+            source.fileLength = (juce::int64) source.samples.size();
 
-        Source source;
-        source.samples.assign (buffer.getReadPointer (0), buffer.getReadPointer (0) + count);
-        source.sampleRate = reader->sampleRate;
         return source;
     }
 

@@ -28,10 +28,18 @@ namespace SlotAudio
     {
         std::vector<float> samples;
         double sampleRate = 0.0;
+
+        /** The frames the file holds, past the samples read when it is longer than they are. Beyond
+            the samples read, a compressed file's count is its header's.
+        */
+        juce::int64 fileLength = 0;
     };
 
-    /** Reads the first min (length, maxSamples) samples of the file's first channel. Nothing when no
-        reader understands the file, it holds no samples, or the reading stopped short of them.
+    /** Reads the first min (length, maxSamples) samples of the file's first channel, or fewer when
+        the file's audio ends before its header says: only frames the file really holds, never a
+        silent tail in place of missing ones. Nothing when no reader understands the file, it holds
+        no samples, or its reader could not read them. Every part of the program that opens an audio
+        file does it through this.
     */
     std::optional<Source> readSource (juce::AudioFormatManager&, const juce::File&, int maxSamples = longestImport);
 

@@ -7,6 +7,7 @@
 // maker's signature goes in front) and that many bytes, sent as one SysEx message.
 
 #include "device/DeviceController.h"
+#include "PostedMessages.h"
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
@@ -62,11 +63,6 @@ namespace
         Input* open = nullptr;
     };
 
-    void runPostedMessages()
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-    }
-
     void startJob (DeviceController& controller, uint8_t choice, int& reports)
     {
         auto once = [&reports] (auto...) { if (++reports > 1) std::abort(); };
@@ -106,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         DeviceController controller (backend);
         controller.scanPorts();
         controller.setDefinition (job == 2 ? "ithrane" : job == 3 ? "zandrel" : "veloria");
-        runPostedMessages();
+        deliverPostedMessages();
         startJob (controller, data[0], reports);
 
         for (size_t at = 1; at + 2 <= size;)
@@ -129,9 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             backend.answer (juce::MidiMessage (bytes.getData(), (int) bytes.getSize()));
         }
 
-        runPostedMessages();
+        deliverPostedMessages();
     }
 
-    runPostedMessages();
+    deliverPostedMessages();
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "legacy/TableHeaderExport.h"
 #include "legacy/WaveformPanel.h"
 #include "legacy/LegacyTestFiles.h"
+#include "wavetable/ImportFixtures.h"
 #include "support/ComponentTesting.h"
 
 class WaveformPanelTest : public ::testing::Test
@@ -112,9 +113,14 @@ TEST_F (WaveformPanelTest, FilesWithoutSamplesLeaveThePanelEmpty)
     auto garbage = scratch.file ("garbage.wav");
     garbage.replaceWithText ("this is not audio");
 
-    panel.addChosenFiles ({ tone(), empty, garbage });
+    // Frames too large for JUCE's reader, which would copy them zero bytes at a time, for ever.
+    const auto wideBytes = ImportFixtures::wavBytes (3000, 16, 48000 * 6000, 12000, juce::MemoryBlock (12000, true));
+    auto wide = scratch.file ("wide.wav");
+    wide.replaceWithData (wideBytes.getData(), wideBytes.getSize());
 
-    for (int row : { 1, 2 })
+    panel.addChosenFiles ({ tone(), empty, garbage, wide });
+
+    for (int row : { 1, 2, 3 })
     {
         panel.loadFile (0);
         ASSERT_TRUE (previewControlsEnabled());
@@ -128,8 +134,8 @@ TEST_F (WaveformPanelTest, FilesWithoutSamplesLeaveThePanelEmpty)
         EXPECT_EQ (panel.getPreviewSource().getLength(), 0);
     }
 
-    panel.loadFile (3);   // beyond the list: nothing happens
-    EXPECT_EQ (panel.fileLabel.getText(), "Cannot read: garbage.wav");
+    panel.loadFile (4);   // beyond the list: nothing happens
+    EXPECT_EQ (panel.fileLabel.getText(), "Cannot read: wide.wav");
 }
 
 TEST_F (WaveformPanelTest, WindowChangesRebuildTheTablesUnlessNarrowerThanASample)

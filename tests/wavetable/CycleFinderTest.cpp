@@ -90,6 +90,8 @@ TEST (CycleFinder, FindsTheKnownPeriodOfPeriodicSignals)
         { "low 30 Hz sine at 48 kHz",    sine (30.0, 48000.0, 96000),            48000.0, 1600.0,          0.05, 0.001 },
         { "band-limited saw at 65.6 Hz", bandLimitedSaw (65.6, 48000.0, 48000),  48000.0, 48000.0 / 65.6,  0.05, 0.01 },
         { "naive saw at 250 Hz",         naiveSaw (250.0, 48000.0, 48000),       48000.0, 192.0,           0.05, 0.01 },
+        // Quiet, but a tone: its RMS of 7.1e-5 lies above the silence floor.
+        { "440 Hz sine of amplitude 1e-4", sine (440.0, 48000.0, 48000, 1.0e-4), 48000.0, 48000.0 / 440.0, 0.02, 0.001 },
     };
 
     for (auto& c : cases)

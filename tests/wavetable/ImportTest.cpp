@@ -255,13 +255,8 @@ TEST_F (ImportTest, AFailedReadLeavesTheSlotAsItWas)
     auto garbage = files.folder.getChildFile ("notes.wav");
     garbage.replaceWithText ("these are words, not samples");
 
-    // A WAV whose header promises twice the samples the file holds.
-    auto cut = files.writeMono ("cut.wav", ImportFixtures::tone (220.0, 48000.0, 48000), 48000.0);
-    {
-        juce::MemoryBlock data;
-        cut.loadFileAsData (data);
-        cut.replaceWithData (data.getData(), data.getSize() / 2);
-    }
+    // Frames too large for JUCE's reader, which would copy them zero bytes at a time, for ever.
+    auto wide = files.writeBytes ("wide.wav", ImportFixtures::wavBytes (3000, 16, 48000 * 6000, 12000, juce::MemoryBlock (12000, true)));
 
     auto empty = files.writeMono ("empty.wav", {}, 48000.0);
 
@@ -270,7 +265,7 @@ TEST_F (ImportTest, AFailedReadLeavesTheSlotAsItWas)
     const auto beforeCycle = probe.cycle (1, 1);
     const auto beforeSource = probe.source (1, 1);
 
-    for (const auto& file : { garbage, cut, empty, files.folder.getChildFile ("missing.flac") })
+    for (const auto& file : { garbage, wide, empty, files.folder.getChildFile ("missing.flac") })
     {
         page->setStatus (false, 0.3f, {}, Palette::green);
         page->importAudio (file);
