@@ -367,8 +367,8 @@ TEST_F (WavetablePageTransferTest, ASetThatCannotBeSavedDuringAnUploadSaysSoAtOn
 
     // Its progress keeps the failure on the line; its result comes after.
     h.expire();
+    ASSERT_TRUE (pumpUntil ([this] { return probe.statusProgress() > 0.0f; }));
     ASSERT_TRUE (probe.busy());
-    EXPECT_GT (probe.statusProgress(), 0.0f);
     EXPECT_EQ (probe.statusText(), failure);
     EXPECT_EQ (probe.statusColour(), Palette::red);
 
