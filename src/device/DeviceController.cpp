@@ -372,7 +372,9 @@ void DeviceController::finishJob (WavetableResult result)
         case pollJob:
             if (result == WavetableResult::success)
             {
-                if (onUnitControls != nullptr)
+                // A poll still in flight when following was switched off answers afterwards: its
+                // values are stale by the time following is switched on again.
+                if (following && onUnitControls != nullptr)
                     onUnitControls (unitControls);
             }
             else

@@ -392,6 +392,32 @@ TEST_F (WavetableTransferTest, FollowingPollsDecodesAndPausesAfterAFailure)
     EXPECT_EQ (backend.getOpenInputCount (unit.getIdentifier()), 0);
 }
 
+TEST_F (WavetableTransferTest, AnXYAnswerArrivingAfterFollowingStoppedIsNotReported)
+{
+    auto& unit = connect (Model::veloria);
+    unit.setDefaultFault ('v', Fault::dropped());         // the poll's answer is given by hand
+    std::vector<DeviceController::UnitControls> seen;
+    controller->onUnitControls = [&] (auto c) { seen.push_back (c); };
+
+    controller->setFollowing (true);
+    ASSERT_TRUE (pumpUntil ([&] { return unit.countReceived ('v') == 1; }));
+    controller->setFollowing (false);
+    backend.sendFromDevice (unit.getIdentifier(), SimulatedUnit::makeAnswer ('v', 0, { 0x10, 0, 0x10, 0, 1, 1 }));
+    settle();
+    EXPECT_TRUE (seen.empty());
+    EXPECT_EQ (backend.getOpenOutputCount (unit.getIdentifier()), 0);   // the poll ended all the same
+
+    // Switched on again, the first report is the unit's present state.
+    unit.setDefaultFault ('v', Fault());
+    unit.setControls (0x0400, 0x0200);
+    controller->setFollowing (true);
+    ASSERT_TRUE (pumpUntil ([&] { return ! seen.empty(); }));
+    EXPECT_EQ (seen[0].x, 0x0400);
+    EXPECT_EQ (seen[0].y, 0x0200);
+    controller->setFollowing (false);
+    settle();
+}
+
 TEST_F (WavetableTransferTest, DestroyingTheControllerStopsAPreview)
 {
     auto& unit = connect (Model::veloria);

@@ -492,6 +492,25 @@ TEST_F (WavetablePageTransferTest, FollowingMovesTheFadersUntilThePageIsHidden)
     EXPECT_EQ (unit.countReceived ('v'), polls);
 }
 
+TEST_F (WavetablePageTransferTest, AnXYAnswerArrivingWhileThePageIsHiddenIsNotAppliedWhenItComesBack)
+{
+    ASSERT_TRUE (probe.following());
+    unit.setDefaultFault ('v', Fault::dropped());          // the late answer is given by hand
+    const auto answered = unit.countReceived ('v');
+    ASSERT_TRUE (pumpUntil ([&] { return unit.countReceived ('v') > answered; }));
+    h.settle();
+    const auto x = probe.xFader().getValue();
+
+    h.shell->showPage (VTMShell::PageKind::config);
+    h.backend.sendFromDevice (unit.getIdentifier(), SimulatedUnit::makeAnswer ('v', 0, { 0x10, 0, 0, 0, 1, 1 }));
+    h.settle();
+    h.shell->showPage (VTMShell::PageKind::wavetable);
+    ASSERT_TRUE (probe.following());
+
+    page.setBankCount (probe.bankCount());                  // re-applies whatever the unit last reported
+    EXPECT_EQ (probe.xFader().getValue(), x);
+}
+
 TEST_F (WavetablePageTransferTest, UnitControlsAreScaledAndBoundedBeforeTheyMoveAFader)
 {
     h.controller().setFollowing (false);   // the cases below feed the page by hand
