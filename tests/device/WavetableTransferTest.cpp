@@ -336,6 +336,31 @@ TEST_F (WavetableTransferTest, ATransferDuringAPreviewStopsItFirst)
     EXPECT_EQ (log[1].command, 's');
 }
 
+TEST_F (WavetableTransferTest, AKeepAliveThatFellDueGoesBeforeAParkedSettingsRequest)
+{
+    auto& unit = connect (Model::veloria);
+    PreviewEvents preview;
+    ASSERT_TRUE (startPreview (preview));
+    unit.clearLog();
+    unit.addFault ('u', Fault::dropped());                 // this keep-alive waits for its resend
+    ASSERT_TRUE (pumpUntil ([&] { return unit.countReceived ('u') == 1; }, 2000));
+
+    int calls = 0;
+    controller->readVeloriaSettings ([&] (auto, auto, bool) { ++calls; });
+    EXPECT_EQ (calls, 0);                                   // parked behind the keep-alive
+    pumpFor (1100);                                         // the next keep-alive falls due meanwhile
+
+    expire();
+    ASSERT_TRUE (pumpUntil ([&] { return calls > 0; }));
+    std::string order;
+    for (auto& r : unit.getLog())
+        order += (char) r.command;
+
+    EXPECT_EQ (order, "uuuw");                              // the resend, the due keep-alive, the request
+    controller->stopPreview();
+    settle();
+}
+
 TEST_F (WavetableTransferTest, BusyBeatsParkingDuringAForegroundJob)
 {
     connect (Model::veloria);
