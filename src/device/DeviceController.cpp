@@ -213,7 +213,7 @@ DeviceController::WavetableResult DeviceController::beginJob()
             return WavetableResult::outputFailed;
 
         replyReceiver = std::make_unique<SysExAckReceiver> (backend, replyFilter());
-        replyReceiver->onPayload = [this] (const std::vector<std::uint8_t>& body) { handleReply (body); };
+        replyReceiver->onPayload = [this] (const std::vector<std::uint8_t>& body, int index) { handleReply (body, index); };
 
         if (! replyReceiver->start (inputId))
         {
@@ -249,6 +249,13 @@ void DeviceController::sendFront()
     if (requestQueue.empty())
         return;
 
+    // Whatever the receiver took in before a request went out cannot be its answer, even when it
+    // is handled later: a late or repeated answer to the job before, or one that was still on its
+    // way when the receiver was opened afresh. Resends keep the mark, so a slow answer to an
+    // earlier send of the same request still counts.
+    if (retries == 0 && replyReceiver != nullptr)
+        firstReplyIndex = replyReceiver->getAnswerCount();
+
     if (output != nullptr)
         output->sendMessageNow (requestQueue.front().message);
 
@@ -270,9 +277,9 @@ void DeviceController::retryFront()
         finishJob (WavetableResult::noValidReply);
 }
 
-void DeviceController::handleReply (const std::vector<std::uint8_t>& body)
+void DeviceController::handleReply (const std::vector<std::uint8_t>& body, int answerIndex)
 {
-    if (! jobRunning || ! awaitingReply || body.size() < 2 || requestQueue.empty())
+    if (! jobRunning || ! awaitingReply || answerIndex < firstReplyIndex || body.size() < 2 || requestQueue.empty())
         return;
 
     const auto command = body[0];

@@ -158,7 +158,7 @@ private:
     WavetableResult beginJob();
     void sendFront();
     void checkReplyTimeout();
-    void handleReply (const std::vector<std::uint8_t>& body);
+    void handleReply (const std::vector<std::uint8_t>& body, int answerIndex);
     void retryFront();
     void stepDone();
     void finishJob (WavetableResult);
@@ -240,6 +240,7 @@ private:
     bool jobRunning = false;
     int jobKind = 0;
     bool awaitingReply = false;
+    int firstReplyIndex = 0;   // index of the first answer accepted after the request in flight first went out
     int retries = 0;
     int totalSteps = 0;
     int doneSteps = 0;

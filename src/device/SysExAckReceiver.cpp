@@ -159,7 +159,7 @@ void SysExAckReceiver::deliver (std::array<std::uint8_t, 2> id, std::uint8_t sta
     ++callbacksRunning;
 
     if (onPayload)
-        onPayload (body);
+        onPayload (body, index);
     else if (onAck)
         onAck (id, status, index);
 

@@ -56,8 +56,9 @@ public:
 
     AckCallback onAck;
     std::function<void()> onTimeout;
-    /** When set (before start), receives the answer body [command, status, nibbles...] instead of onAck. */
-    std::function<void (const std::vector<std::uint8_t>&)> onPayload;
+    /** When set (before start), receives the answer body [command, status, nibbles...] and the
+        answer's index instead of onAck. */
+    std::function<void (const std::vector<std::uint8_t>& body, int index)> onPayload;
 
     /** The longest answer body any command can validly carry (a table chunk); longer ones are dropped. */
     static constexpr size_t maxBodySize = 2 + 2 * 262;

@@ -20,6 +20,66 @@ namespace
     {
         return [&o] (auto r, auto p) { ++o.calls; o.result = r; o.zandrel = p; };
     }
+
+    /** The in-memory backend, but with a way to make an answer reach the program at a chosen
+        moment: a held answer is taken in by the next input that starts, or by the listening one
+        when the test releases it.
+    */
+    class HoldingBackend final : public MidiBackend
+    {
+    public:
+        explicit HoldingBackend (VirtualMidiBackend& b) : inner (b) {}
+
+        void hold (const juce::MidiMessage& answer)   { held = answer; }
+
+        void release()
+        {
+            if (held.has_value() && listening != nullptr)
+                listening->handleIncomingMidiMessage (nullptr, *std::exchange (held, std::nullopt));
+        }
+
+        juce::Array<MidiPortInfo> getInputs() override                                 { return inner.getInputs(); }
+        juce::Array<MidiPortInfo> getOutputs() override                                { return inner.getOutputs(); }
+        std::unique_ptr<MidiOutputPort> openOutput (const juce::String& id) override   { return inner.openOutput (id); }
+
+        std::unique_ptr<MidiInputPort> openInput (const juce::String& id, juce::MidiInputCallback& callback) override
+        {
+            auto port = inner.openInput (id, callback);
+            return port != nullptr ? std::make_unique<Input> (*this, std::move (port), callback) : nullptr;
+        }
+
+    private:
+        struct Input final : public MidiInputPort
+        {
+            Input (HoldingBackend& o, std::unique_ptr<MidiInputPort> p, juce::MidiInputCallback& c)
+                : owner (o), port (std::move (p)), callback (c) {}
+
+            ~Input() override   { stop(); }
+
+            void start() override
+            {
+                port->start();
+                owner.listening = &callback;
+                owner.release();
+            }
+
+            void stop() override
+            {
+                if (owner.listening == &callback)
+                    owner.listening = nullptr;
+
+                port->stop();
+            }
+
+            HoldingBackend& owner;
+            std::unique_ptr<MidiInputPort> port;
+            juce::MidiInputCallback& callback;
+        };
+
+        VirtualMidiBackend& inner;
+        juce::MidiInputCallback* listening = nullptr;   // message thread only, as are all calls here
+        std::optional<juce::MidiMessage> held;
+    };
 }
 
 using RequestEngineTest = ControllerFixture;
@@ -339,6 +399,57 @@ TEST_F (RequestEngineTest, AnAnswerQueuedForAnEndedJobNeverReachesTheNext)
     EXPECT_EQ (first.params.channel, 5);
     EXPECT_EQ (second.calls, 1);
     EXPECT_EQ (second.params.channel, 9);
+}
+
+TEST_F (RequestEngineTest, AnAnswerTakenInBeforeARequestWentOutIsNotItsReply)
+{
+    // A late answer to an earlier job reaches the program before the request goes out, but is
+    // handled after: once on an input opened afresh for the job, once on the input that following
+    // keeps open between jobs.
+    for (const bool following : { false, true })
+    {
+        SCOPED_TRACE (following ? "input kept open" : "input opened afresh");
+        HoldingBackend holding { backend };
+        auto link = std::make_unique<DeviceController> (holding, clock);
+        auto& unit = addUnit (Model::veloria);
+        link->scanPorts();
+        link->setDefinition ("veloria");
+        ASSERT_TRUE (pumpUntil ([&] { return link->getState().getFirmwareStatus() != 0; }));
+        settle();
+        unit.setSettings ({ 1, 10000 });
+        const auto late = SimulatedUnit::makeAnswer ('w', 0, { 2, 0, 0x3A, 0x98, 0 });   // slope 1.5
+        Outcome o;
+        bool firstPoll = true;
+
+        if (following)
+        {
+            link->onUnitControls = [&] (auto)       // between two polls, with the input listening
+            {
+                if (std::exchange (firstPoll, false))
+                {
+                    holding.hold (late);
+                    holding.release();
+                    link->readVeloriaSettings (record (o));
+                }
+            };
+            link->setFollowing (true);
+        }
+        else
+        {
+            holding.hold (late);                    // taken in as the job's input starts
+            link->readVeloriaSettings (record (o));
+        }
+
+        ASSERT_TRUE (pumpUntil ([&] { return o.calls > 0; }));
+        EXPECT_EQ (o.result, Result::success);
+        EXPECT_EQ (o.params.mode, 1);
+        EXPECT_DOUBLE_EQ (o.params.pitchSlope, 1.0);
+
+        link->setFollowing (false);
+        settle();
+        link.reset();
+        unit.unplug();
+    }
 }
 
 TEST_F (RequestEngineTest, AUnitPluggedBackUnderItsIdentifierAnswersAgain)

@@ -101,7 +101,7 @@ TEST_F (ReceiverTest, DeliversIdsStatusIndexAndPayloadOnTheMessageThread)
 
     std::vector<Bytes> bodies;
     receiver.stop();
-    receiver.onPayload = [&] (const Bytes& body) { bodies.push_back (body); };
+    receiver.onPayload = [&] (const Bytes& body, int) { bodies.push_back (body); };
     ASSERT_TRUE (receiver.start ("in"));
     feed ({ answer ('w', 0, { 1, 2, 3, 4 }) });
 
@@ -116,7 +116,7 @@ TEST_F (ReceiverTest, OversizedAnswersAreDropped)
     all.anyCommand = true;
     std::vector<size_t> sizes;
     SysExAckReceiver receiver (backend, all);
-    receiver.onPayload = [&] (const Bytes& body) { sizes.push_back (body.size()); };
+    receiver.onPayload = [&] (const Bytes& body, int) { sizes.push_back (body.size()); };
     ASSERT_TRUE (receiver.start ("in"));
 
     feed ({ answer ('q', 0, Bytes (2 * 262, 1)), answer ('q', 0, Bytes (2 * 262 + 2, 1)), answer ('o', 0, Bytes (100000, 1)) });
@@ -255,7 +255,7 @@ namespace
         auto token = std::make_shared<int>();
         receiverAlive = token;
         receiver->onTimeout = [token = std::move (token)] {};   // lives exactly as long as the receiver
-        receiver->onPayload = [] (const std::vector<std::uint8_t>&)
+        receiver->onPayload = [] (const std::vector<std::uint8_t>&, int)
         {
             called = true;
             SysExAckReceiver::deleteLater (receiver);
