@@ -1,4 +1,5 @@
 #include "device/MidiBackend.h"
+#include <mutex>
 
 namespace
 {
@@ -23,16 +24,59 @@ namespace
         return result;
     }
 
-    class SystemInputPort final : public MidiInputPort
+    /** JUCE's input only clears a flag in stop() and waits for a running callback only when it is
+        deleted, so the callbacks pass through here: once stop() returns, none is running and none
+        comes.
+    */
+    class SystemInputPort final : public MidiInputPort,
+                                  private juce::MidiInputCallback
     {
     public:
-        explicit SystemInputPort (std::unique_ptr<juce::MidiInput> in) : input (std::move (in)) {}
-        ~SystemInputPort() override { input->stop(); }
+        explicit SystemInputPort (juce::MidiInputCallback& c) : callback (c) {}
 
-        void start() override { input->start(); }
-        void stop() override  { input->stop(); }
+        ~SystemInputPort() override
+        {
+            stop();
+            input.reset();
+        }
+
+        bool open (const juce::String& identifier)
+        {
+            input = juce::MidiInput::openDevice (identifier, this);
+            return input != nullptr;
+        }
+
+        void start() override
+        {
+            {
+                const std::lock_guard<std::mutex> sl (callbackLock);
+                started = true;
+            }
+
+            input->start();
+        }
+
+        void stop() override
+        {
+            if (input != nullptr)
+                input->stop();
+
+            const std::lock_guard<std::mutex> sl (callbackLock);
+            started = false;
+        }
 
     private:
+        void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override
+        {
+            const std::lock_guard<std::mutex> sl (callbackLock);
+
+            if (started)
+                callback.handleIncomingMidiMessage (source, message);
+        }
+
+        juce::MidiInputCallback& callback;
+        std::mutex callbackLock;   // held while a callback runs
+        bool started = false;
         std::unique_ptr<juce::MidiInput> input;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SystemInputPort)
@@ -69,10 +113,8 @@ namespace
             if (! platformMidiAvailable())
                 return {};
 
-            if (auto in = juce::MidiInput::openDevice (identifier, &callback))
-                return std::make_unique<SystemInputPort> (std::move (in));
-
-            return {};
+            auto port = std::make_unique<SystemInputPort> (callback);
+            return port->open (identifier) ? std::move (port) : nullptr;
         }
 
         std::unique_ptr<MidiOutputPort> openOutput (const juce::String& identifier) override
