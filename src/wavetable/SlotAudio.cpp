@@ -50,15 +50,6 @@ namespace
         return {};
     }
 
-    /** The first channel of frames [start, start + count) as JUCE's reader gives them. */
-    bool readFirstChannel (juce::AudioFormatReader& reader, std::vector<float>& samples, juce::int64 start, int count)
-    {
-        juce::AudioBuffer<float> buffer (1, count);
-        const auto ok = reader.read (&buffer, 0, count, start, true, false);
-        samples.insert (samples.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + count);
-        return ok;
-    }
-
     /** A plain PCM file: the frames that lie within the file, whatever its header claims. JUCE's
         readers convert samples of 8, 16, 24 and 32 bits; others they leave unwritten.
     */
@@ -72,41 +63,34 @@ namespace
             return {};
 
         fileLength = juce::jlimit<juce::int64> (0, reader.lengthInSamples, (file.getSize() - layout.dataStart) / layout.frameBytes);
-        std::vector<float> samples;
-        readFirstChannel (reader, samples, 0, (int) std::min<juce::int64> (count, fileLength));
+        std::vector<float> samples ((size_t) std::min<juce::int64> (count, fileLength));
+        float* const destination[] = { samples.data() };
+        reader.read (destination, 1, 0, (int) samples.size());
         return samples;
     }
 
-    /** Any other format (MP3): read in blocks up to the first frame the reader fails to deliver. A
-        block is one MPEG-1 frame's samples, so that finding the end inside one decodes little again.
+    /** Any other format (MP3): read in order, a short stretch at a time, up to the first stretch
+        the reader fails to deliver whole. Its decoder delivers whole frames of 384, 576 or 1152
+        samples, all multiples of a stretch, so the stretch that fails holds nothing of the file's.
     */
     std::vector<float> readUntilFailure (juce::AudioFormatReader& reader, int count)
     {
-        constexpr int block = 1152;
-        std::vector<float> samples;
+        constexpr int stretch = 64;
+        std::vector<float> samples ((size_t) count);
+        int done = 0;
 
-        while ((int) samples.size() < count)
+        while (done < count)
         {
-            const auto start = (juce::int64) samples.size();
-            const auto n = std::min (block, count - (int) samples.size());
+            const auto n = std::min (stretch, count - done);
+            float* const destination[] = { samples.data() + done };
 
-            if (readFirstChannel (reader, samples, start, n))
-                continue;
+            if (! reader.read (destination, 1, done, n))
+                break;
 
-            // The reader stopped inside this block: keep what a shorter read still delivers whole.
-            int good = 0, bad = n;
-
-            while (bad - good > 1)
-            {
-                const auto mid = (good + bad) / 2;
-                std::vector<float> probe;
-                (readFirstChannel (reader, probe, start, mid) ? good : bad) = mid;
-            }
-
-            samples.resize ((size_t) (start + good));
-            break;
+            done += n;
         }
 
+        samples.resize ((size_t) done);
         return samples;
     }
 }

@@ -164,3 +164,63 @@ TEST_F (SlotAudioReading, AWholeFileKeepsItsSilentTailAndCountsPastTheLimit)
         EXPECT_EQ (first->fileLength, 48000) << extension;
     }
 }
+
+TEST_F (SlotAudioReading, WholeFilesReadAsJucesReadersReadThem)
+{
+    const juce::File samples ("/usr/share/lmms/samples");
+
+    if (! samples.isDirectory())
+        GTEST_SKIP() << "needs Debian's lmms-common";
+
+    // Whole files: the import's own FLAC decoding gives JUCE's samples, to the bit.
+    for (const auto* name : { "waveforms/fmsine2.flac", "waveforms/w2_noisy.flac", "waveforms/impulse.flac",
+                              "shapes/additive.wav", "shapes/vowel_a.wav" })
+    {
+        const auto file = samples.getChildFile (name);
+
+        if (! file.existsAsFile())
+            continue;
+
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        ASSERT_NE (reader, nullptr) << name;
+        const auto length = (int) reader->lengthInSamples;
+        juce::AudioBuffer<float> expected (1, length);
+        ASSERT_TRUE (reader->read (&expected, 0, length, 0, true, false)) << name;
+
+        const auto source = SlotAudio::readSource (formats, file);
+        ASSERT_TRUE (source.has_value()) << name;
+        ASSERT_EQ (source->samples.size(), (size_t) length) << name;
+        EXPECT_EQ (source->sampleRate, reader->sampleRate) << name;
+
+        for (int i = 0; i < length; ++i)
+            ASSERT_EQ (source->samples[(size_t) i], expected.getSample (0, i)) << name << " at " << i;
+    }
+}
+
+TEST_F (SlotAudioReading, AnMp3ReadsAsFarAsItsDecoderDelivers)
+{
+    // 2304 samples of a 1 kHz tone, encoded at 8 kHz in frames of 576 samples. JUCE's reader
+    // counts 1152 samples a frame, so it reports more than there are and fails a read of them all.
+    const auto file = juce::File (__FILE__).getParentDirectory().getSiblingFile ("fuzz/seeds/read_audio_file/tone.mp3");
+    ASSERT_TRUE (file.existsAsFile());
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    ASSERT_NE (reader, nullptr);
+
+    const auto source = SlotAudio::readSource (formats, file);
+    ASSERT_TRUE (source.has_value());
+    const auto& s = source->samples;
+    EXPECT_LT ((juce::int64) s.size(), reader->lengthInSamples);
+    EXPECT_GE (s.size(), 2304u);
+    EXPECT_EQ (s.size() % 576, 0u);
+    EXPECT_EQ (source->fileLength, (juce::int64) s.size());
+    EXPECT_EQ (source->sampleRate, 8000.0);
+    EXPECT_GT (rms (s, 0), 0.1f);
+
+    // What it delivers is what a read of just that much gives.
+    juce::AudioBuffer<float> expected (1, (int) s.size());
+    ASSERT_TRUE (reader->read (&expected, 0, (int) s.size(), 0, true, false));
+
+    for (size_t i = 0; i < s.size(); ++i)
+        ASSERT_EQ (s[i], expected.getSample (0, (int) i)) << i;
+}
