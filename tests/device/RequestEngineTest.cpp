@@ -394,6 +394,9 @@ TEST_F (RequestEngineTest, AnAnswerQueuedForAnEndedJobNeverReachesTheNext)
         controller->readIthraneSettings (record (second));   // starts while the duplicate is queued
     });
 
+    // Both answers reach the link before the first is handled. A duplicate still travelling when
+    // the next request goes out could not be told from that request's answer by any link.
+    backend.waitUntilDelivered();
     ASSERT_TRUE (pumpUntil ([&] { return second.calls > 0; }));
     settle();
     EXPECT_EQ (first.params.channel, 5);
