@@ -1,5 +1,7 @@
 #pragma once
 
+#include "wavetable/model/SlotState.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 /*  The fixed geometry of the wavetable page, in the page's own logical pixels. The painting, the
@@ -28,7 +30,7 @@ namespace WavetableLayout
     inline const juce::Rectangle<int> zeroCrossButton   { 1091, 106, 28, 28 };
     inline const juce::Rectangle<int> windowLockButton  { 1123, 106, 28, 28 };
     inline const juce::Rectangle<int> overview          { 750, 400, 415, 40 };
-    inline constexpr int overviewContentX = 753, overviewContentWidth = 409;
+    inline constexpr int overviewContentX = 753, overviewContentWidth = SourcePeaks::columnCount;
     inline const juce::Rectangle<int> sourceLine        { 750, 446, 415, 16 };
     inline const juce::Rectangle<int> progressPercent   { 1117, 559, 48, 16 };
     inline const juce::Rectangle<int> statusText        { 750, 578, 415, 34 };

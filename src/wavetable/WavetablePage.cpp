@@ -57,8 +57,8 @@ WavetablePage::WavetablePage (DeviceController& controller)
         }
     }
 
-    bankCount = factory.bankCount;
-    waveCounts = factory.waveCounts;
+    slots.setBankCount (factory.bankCount);
+    slots.setWaveCounts (factory.waveCounts);
     applySet (factory);
 
     for (auto* fader : { &xFader, &yFader })
@@ -76,7 +76,7 @@ WavetablePage::WavetablePage (DeviceController& controller)
         addAndMakeVisible (*fader);
     }
 
-    yFader.setEnabled (bankCount > 1);
+    yFader.setEnabled (slots.getBankCount() > 1);
     updateMorph();
 
     for (auto* button : { &playMorphButton, &uploadAllButton, &readAllButton, &loadAudioButton,
@@ -166,11 +166,6 @@ bool WavetablePage::isUnitUsable() const
     return state.isConnected() && ! state.isInUpdateMode();
 }
 
-bool WavetablePage::isSlotInUse (int bank, int wave) const noexcept
-{
-    return bank >= 0 && bank < bankCount && wave >= 0 && wave < waveCounts[(size_t) bank];
-}
-
 namespace
 {
     juce::String unusableReason (const DeviceState& state)
@@ -245,9 +240,7 @@ void WavetablePage::valueTreePropertyChanged (juce::ValueTree&, const juce::Iden
     // clears "connected", and that passing state is no other unit.
     if (state.isConnected() && unitId.isNotEmpty() && syncedUnitId.isNotEmpty() && unitId != syncedUnitId)
     {
-        for (auto& bank : onUnit)
-            bank.fill (false);
-
+        slots.clearUnitMarks();
         syncedUnitId.clear();
         repaint();
     }

@@ -9,6 +9,7 @@
 #include "wavetable/FilePoolPanel.h"
 #include "wavetable/WavetableOscSource.h"
 #include "wavetable/WavetableSet.h"
+#include "wavetable/model/WavetableSlots.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <array>
@@ -61,8 +62,6 @@ public:
     /** "B1 · W0" for bank 0, wave 0: banks counted from 1, waves from 0. */
     static juce::String slotLabel (int bank, int wave);
 
-    /** A status headline and its detail, joined by a dash. */
-
     /** A unit is connected and not in its update mode. */
     bool isUnitUsable() const;
 
@@ -110,16 +109,16 @@ public:
     void updatePreviewButtons();
 
     // The unit.
+    /** Slots sent to the unit, each with the id of the cycle that went. */
+    struct SentSlot { int bank, wave; std::uint64_t cycleId; };
     using SlotList = std::vector<std::pair<int, int>>;
-    /** The cycles of a SlotList's slots, in the list's order, as they were when sent. */
-    using SlotCycles = std::vector<std::vector<float>>;
     void uploadSlots (const SlotList&);
     void uploadAllSlots();
     void uploadSelectedSlot();
     void readAllFromUnit();
     void handleUploadProgress (float);
     void handleUploadResult (DeviceController::WavetableResult, DeviceController::WavetableInfo,
-                             const juce::String& label, const SlotList&, const SlotCycles& sent);
+                             const juce::String& label, const std::vector<SentSlot>&);
     void handleReadProgress (float);
     void handleReadResult (DeviceController::WavetableResult, DeviceController::WavetableInfo,
                            const DeviceController::TablesRead&);
@@ -185,9 +184,6 @@ public:
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
 
 private:
-    template <typename Value>
-    using SlotArray = std::array<std::array<Value, 4>, 4>;
-
     friend struct WavetablePageProbe;
 
     void chooseAudioToImport();
@@ -196,7 +192,8 @@ private:
     void moveHandleTo (float position);
     /** 0 when a point of the editor grabs the START handle, 1 for END, -1 for neither. */
     int handleAt (juce::Point<int>) const;
-    bool isSlotInUse (int bank, int wave) const noexcept;
+    /** Fits the editor to the newly selected slot and plays it when a preview runs. */
+    void showSelectedSlot();
 
     void paintMorphPad (juce::Graphics&);
     void paintSlotGrid (juce::Graphics&);
@@ -230,12 +227,8 @@ private:
     double progress = 0.0;
     juce::ProgressBar progressBar { progress };
 
-    SlotArray<std::vector<float>> cycles;
+    WavetableSlots slots;
     std::vector<float> morphTable;
-    SlotArray<juce::String> sources;
-    SlotArray<std::vector<float>> samples;
-    SlotArray<float> windowStarts {}, windowEnds {};
-    SlotArray<double> sampleRates {};
 
     juce::AudioFormatManager formatManager;
     std::unique_ptr<juce::FileChooser> audioChooser;
@@ -273,16 +266,11 @@ private:
     float dragViewStart = 0.0f, dragViewEnd = 1.0f;
     float dragAnchor = 0.5f;
 
-    SlotArray<bool> onUnit {};
     juce::String syncedUnitId;
-    SlotArray<bool> touched {};
     bool busy = false;
     float statusProgress = 0.0f;
     juce::String statusText;
     juce::Colour statusColour { Palette::transparent };
-    int bankCount = 4;
-    std::array<int, 4> waveCounts { 4, 4, 4, 4 };
-    int selectedBank = 1, selectedWave = 1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WavetablePage)
 };

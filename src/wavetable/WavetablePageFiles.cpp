@@ -54,25 +54,7 @@ void WavetablePage::saveSetTo (const juce::File& chosen)
     const auto file = chosen.withFileExtension (WavetableSetFile::fileExtension);
     rememberLastFolder (setFolderName, file);
 
-    WavetableSet set;
-    set.bankCount = bankCount;
-    set.waveCounts = waveCounts;
-
-    for (size_t b = 0; b < 4; ++b)
-    {
-        for (size_t w = 0; w < 4; ++w)
-        {
-            auto& slot = set.slots[b][w];
-            slot.samples = samples[b][w];
-            slot.sampleRate = sampleRates[b][w];
-            slot.windowStart = windowStarts[b][w];
-            slot.windowEnd = windowEnds[b][w];
-            slot.source = sources[b][w];
-            slot.touched = touched[b][w];
-        }
-    }
-
-    const auto error = writeWavetableSet (set, file);
+    const auto error = writeWavetableSet (slots.toSet(), file);
 
     if (error.isNotEmpty())
         showFileFailure (joinStatus ("Not saved", error));
@@ -167,7 +149,7 @@ void WavetablePage::showFileFailure (const juce::String& text)
 //==============================================================================
 void WavetablePage::saveSlotWav()
 {
-    const auto name = "B" + juce::String (selectedBank + 1) + "_W" + juce::String (selectedWave) + ".wav";
+    const auto name = "B" + juce::String (slots.getSelectedBank() + 1) + "_W" + juce::String (slots.getSelectedWave()) + ".wav";
 
     audioChooser.reset();
     audioChooser = std::make_unique<juce::FileChooser> ("Save slot as WAV", getLastFolder ("audio").getChildFile (name), "*.wav");
@@ -188,7 +170,7 @@ void WavetablePage::saveSlotWav()
 
 bool WavetablePage::writeSlotWav (const juce::File& file)
 {
-    const auto& cycle = cycles[(size_t) selectedBank][(size_t) selectedWave];
+    const auto& cycle = slots.getSelected().cycle;
 
     if (cycle.empty())
         return true;

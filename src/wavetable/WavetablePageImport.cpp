@@ -70,7 +70,7 @@ void WavetablePage::handleImportOptions (bool confirmed, const juce::File& file)
 
 void WavetablePage::importAudio (const juce::File& file)
 {
-    const auto b = (size_t) selectedBank, w = (size_t) selectedWave;
+    const auto bank = slots.getSelectedBank(), wave = slots.getSelectedWave();
     auto source = SlotAudio::readSource (formatManager, file);
 
     if (! source.has_value())
@@ -87,41 +87,32 @@ void WavetablePage::importAudio (const juce::File& file)
     if (normalise)
         SlotAudio::normalise (source->samples);
 
-    samples[b][w] = std::move (source->samples);
-    sources[b][w] = file.getFullPathName();
-    sampleRates[b][w] = source->sampleRate;
-
-    findSlotCycle ((int) b, (int) w);
+    slots.setSource (bank, wave, std::move (source->samples), source->sampleRate, file.getFullPathName());
+    findSlotCycle (bank, wave);
 }
 
 void WavetablePage::findSlotCycle (int bank, int wave)
 {
-    const auto b = (size_t) bank, w = (size_t) wave;
-    const auto& source = samples[b][w];
+    const auto& slot = slots.get (bank, wave);
+    const auto& source = slot.samples;
 
     if (source.empty())
         return;
 
     const auto n = (double) source.size();
-    const auto rate = sampleRates[b][w] > 0.0 ? sampleRates[b][w] : 48000.0;
+    const auto rate = slot.sampleRate > 0.0 ? slot.sampleRate : 48000.0;
     const auto result = findCycle (source.data(), (int) source.size(), rate);
 
     if (result.status == CycleSearchStatus::found)
-    {
-        windowStarts[b][w] = (float) (result.start / n);
-        windowEnds[b][w] = (float) ((result.start + result.length) / n);
-    }
+        slots.setWindow (bank, wave, (float) (result.start / n), (float) ((result.start + result.length) / n));
     else
-    {
-        windowStarts[b][w] = 0.0f;
-        windowEnds[b][w] = 1.0f;
-    }
+        slots.setWindow (bank, wave, 0.0f, 1.0f);
 
     extractCycle (bank, wave);
     updateMorph();
     refreshPreview();
 
-    if (bank == selectedBank && wave == selectedWave)
+    if (slots.isSelected (bank, wave))
         fitViewToWindow();
 
     if (! busy)
@@ -154,79 +145,42 @@ void WavetablePage::findSlotCycle (int bank, int wave)
 
 void WavetablePage::extractCycle (int bank, int wave)
 {
-    const auto b = (size_t) bank, w = (size_t) wave;
-    onUnit[b][w] = false;
-    touched[b][w] = true;
-    cycles[b][w] = SlotAudio::extractCycle (samples[b][w], windowStarts[b][w], windowEnds[b][w]);
+    slots.extractCycle (bank, wave);
 }
 
 void WavetablePage::applySet (WavetableSet& set)
 {
-    for (size_t b = 0; b < 4; ++b)
-    {
-        for (size_t w = 0; w < 4; ++w)
-        {
-            auto& slot = set.slots[b][w];
-            samples[b][w] = std::move (slot.samples);
-            sampleRates[b][w] = slot.sampleRate;
-            windowStarts[b][w] = slot.windowStart;
-            windowEnds[b][w] = slot.windowEnd;
-            sources[b][w] = slot.source;
-            extractCycle ((int) b, (int) w);
-            touched[b][w] = slot.touched;
-        }
-    }
+    slots.replaceSlots (set);
+}
+
+void WavetablePage::showSelectedSlot()
+{
+    fitViewToWindow();
+    refreshPreview();
 }
 
 void WavetablePage::setBankCount (int count)
 {
-    bankCount = juce::jlimit (1, 4, count);
-
-    if (selectedBank >= bankCount)
-    {
-        selectedBank = bankCount - 1;
-        selectedWave = juce::jmin (selectedWave, waveCounts[(size_t) selectedBank] - 1);
+    if (slots.setBankCount (count))
         fitViewToWindow();
-    }
 
-    yFader.setEnabled (bankCount > 1);
+    yFader.setEnabled (slots.getBankCount() > 1);
     updateMorph();
     applyUnitControls();
     refreshPreview();
     repaint();
 }
 
-void WavetablePage::setWaveCount (int bank, int requested)
+void WavetablePage::setWaveCount (int bank, int count)
 {
-    const auto b = (size_t) juce::jlimit (0, 3, bank);
-    const auto count = juce::jlimit (1, 4, requested);
-    const auto old = waveCounts[b];
+    const auto before = slots.getWaveCounts();
+    const auto selectionMoved = slots.setWaveCount (bank, count);
 
-    if (count == old)
+    if (slots.getWaveCounts() == before)
         return;
 
-    // A new wave with nothing in it starts as a copy of its neighbour, so X still morphs smoothly.
-    for (auto i = (size_t) old; i < (size_t) count; ++i)
-    {
-        if (! samples[b][i].empty())
-            continue;
-
-        samples[b][i] = samples[b][i - 1];
-        sources[b][i] = sources[b][i - 1];
-        windowStarts[b][i] = windowStarts[b][i - 1];
-        windowEnds[b][i] = windowEnds[b][i - 1];
-        sampleRates[b][i] = sampleRates[b][i - 1];
-        extractCycle ((int) b, (int) i);
-    }
-
-    waveCounts[b] = count;
-
-    if (count > old || ((int) b == selectedBank && selectedWave >= count))
-    {
-        selectedBank = (int) b;
-        selectedWave = count - 1;
+    if (selectionMoved)
         fitViewToWindow();
-    }
 
     updateMorph();
     refreshPreview();
@@ -235,14 +189,8 @@ void WavetablePage::setWaveCount (int bank, int requested)
 
 void WavetablePage::applyWaveCounts (int count0, int count1, int count2, int count3)
 {
-    waveCounts = { juce::jlimit (1, 4, count0), juce::jlimit (1, 4, count1),
-                   juce::jlimit (1, 4, count2), juce::jlimit (1, 4, count3) };
-
-    if (selectedWave >= waveCounts[(size_t) selectedBank])
-    {
-        selectedWave = waveCounts[(size_t) selectedBank] - 1;
+    if (slots.setWaveCounts ({ count0, count1, count2, count3 }))
         fitViewToWindow();
-    }
 
     updateMorph();
     refreshPreview();

@@ -55,9 +55,9 @@ int WavetablePage::handleAt (juce::Point<int> p) const
     if (p.y < editor.getY() || p.y >= 393)
         return -1;
 
-    const auto b = (size_t) selectedBank, w = (size_t) selectedWave;
-    const auto startDistance = std::abs ((float) p.x - editorX (windowStarts[b][w], viewStart, viewEnd));
-    const auto endDistance = std::abs ((float) p.x - editorX (windowEnds[b][w], viewStart, viewEnd));
+    const auto& slot = slots.getSelected();
+    const auto startDistance = std::abs ((float) p.x - editorX (slot.windowStart, viewStart, viewEnd));
+    const auto endDistance = std::abs ((float) p.x - editorX (slot.windowEnd, viewStart, viewEnd));
 
     if (startDistance <= 7.0f && startDistance <= endDistance)
         return 0;
@@ -94,12 +94,12 @@ WavetablePage::SlotHit WavetablePage::hitTest (juce::Point<int> p) const
         return { HitKind::editor };
     }
 
-    for (int b = 0; b < bankCount; ++b)
+    for (int b = 0; b < slots.getBankCount(); ++b)
     {
         if (p.y < 423 - 110 * b || p.y >= 523 - 110 * b)
             continue;
 
-        const auto count = waveCounts[(size_t) b];
+        const auto count = slots.getWaveCounts()[(size_t) b];
 
         for (int w = 0; w < 4; ++w)
         {
@@ -162,7 +162,7 @@ void WavetablePage::paintMorphPad (juce::Graphics& g)
     drawWave (g, morphWell.toFloat(), morphTable, 0.0f, 1.0f, Palette::parchment, 1.6f, false, 6.0f, 1.0f);
 
     drawFaderLabel (g, look, xLabelCentre, "X", xFader.getValue(), true);
-    drawFaderLabel (g, look, yLabelCentre, "Y", yFader.getValue(), bankCount > 1);
+    drawFaderLabel (g, look, yLabelCentre, "Y", yFader.getValue(), slots.getBankCount() > 1);
 
     if (following && unitText.isNotEmpty())
     {
@@ -204,7 +204,7 @@ void WavetablePage::paintSlotGrid (juce::Graphics& g)
 
     g.setColour (Palette::text);
     g.setFont (look.getFont (VTMLookAndFeel::label, 12.0f));
-    g.drawText (juce::String (bankCount), bankCountValueBox, juce::Justification::centred, false);
+    g.drawText (juce::String (slots.getBankCount()), bankCountValueBox, juce::Justification::centred, false);
 
     g.setColour (Palette::dimText);
     g.setFont (labelFont);
@@ -216,11 +216,12 @@ void WavetablePage::paintSlotGrid (juce::Graphics& g)
         g.drawText (juce::String::fromUTF8 ("Y \xc2\xb7 BANK"), 190, 301, 88, 14, juce::Justification::centred, false);
     }
 
-    const auto weights = SlotAudio::morphWeights ((float) xFader.getValue(), (float) yFader.getValue(), bankCount, waveCounts);
+    const auto weights = SlotAudio::morphWeights ((float) xFader.getValue(), (float) yFader.getValue(),
+                                                  slots.getBankCount(), slots.getWaveCounts());
 
     for (int b = 3; b >= 0; --b)
         for (int w = 0; w < 4; ++w)
-            paintSlotCell (g, b, w, isSlotInUse (b, w) ? juce::jmin (1.0f, weights[(size_t) b][(size_t) w]) : 0.0f);
+            paintSlotCell (g, b, w, slots.isInUse (b, w) ? juce::jmin (1.0f, weights[(size_t) b][(size_t) w]) : 0.0f);
 }
 
 void WavetablePage::paintSlotCell (juce::Graphics& g, int b, int w, float weight)
@@ -228,8 +229,9 @@ void WavetablePage::paintSlotCell (juce::Graphics& g, int b, int w, float weight
     const auto cell = slotCell (b, w);
     const auto area = cell.toFloat();
     const auto x = area.getX(), y = area.getY();
-    const auto inUse = isSlotInUse (b, w);
-    const auto selected = b == selectedBank && w == selectedWave;
+    const auto& slot = slots.get (b, w);
+    const auto inUse = slots.isInUse (b, w);
+    const auto selected = slots.isSelected (b, w);
     const auto hovered = (hover.kind == HitKind::slot || hover.kind == HitKind::removeWave) && hover.bank == b && hover.wave == w;
 
     g.setColour (selected ? Palette::card : inUse ? Palette::darkFill : Palette::darkFill.withAlpha ((juce::uint8) 0x80));
@@ -259,7 +261,7 @@ void WavetablePage::paintSlotCell (juce::Graphics& g, int b, int w, float weight
     }
 
     if (inUse)
-        drawWave (g, { x + 6.0f, y + 8.0f, 100.0f, 64.0f }, cycles[(size_t) b][(size_t) w], 0.0f, 1.0f,
+        drawWave (g, { x + 6.0f, y + 8.0f, 100.0f, 64.0f }, slot.cycle, 0.0f, 1.0f,
                   Palette::parchment.withAlpha (0.3f + 0.7f * weight), 1.2f, false, 4.0f, 1.0f);
 
     g.setColour (! inUse ? Palette::disabled : selected ? Palette::parchment : Palette::dimText);
@@ -272,15 +274,15 @@ void WavetablePage::paintSlotCell (juce::Graphics& g, int b, int w, float weight
         g.fillRoundedRectangle ({ x + 8.0f, y + 93.0f, weight * 96.0f, 2.0f }, 1.0f);
     }
 
-    if (inUse && (onUnit[(size_t) b][(size_t) w] || touched[(size_t) b][(size_t) w]))
+    if (inUse && (slot.onUnit || slot.touched))
     {
-        g.setColour (onUnit[(size_t) b][(size_t) w] ? Palette::green : Palette::amber);
+        g.setColour (slot.onUnit ? Palette::green : Palette::amber);
         g.fillEllipse (juce::Rectangle<float> (6.4f, 6.4f).withCentre ({ x + 100.0f, y + 83.0f }));
     }
 
-    const auto bankInUse = b < bankCount;
+    const auto bankInUse = b < slots.getBankCount();
 
-    if (bankInUse && w == waveCounts[(size_t) b])
+    if (bankInUse && w == slots.getWaveCounts()[(size_t) b])
     {
         const auto hot = (hover.kind == HitKind::addWave && hover.bank == b)
                       || (dropTarget.kind == HitKind::addWave && dropTarget.bank == b);
@@ -298,7 +300,7 @@ void WavetablePage::paintSlotCell (juce::Graphics& g, int b, int w, float weight
         g.drawText ("+", circle, juce::Justification::centred, false);
     }
 
-    const auto removable = inUse && w >= 1 && w == waveCounts[(size_t) b] - 1;
+    const auto removable = inUse && w >= 1 && w == slots.getWaveCounts()[(size_t) b] - 1;
 
     if (removable && hovered)
     {
@@ -316,17 +318,17 @@ void WavetablePage::paintSlotCell (juce::Graphics& g, int b, int w, float weight
 
 void WavetablePage::paintEditor (juce::Graphics& g)
 {
-    const auto b = (size_t) selectedBank, w = (size_t) selectedWave;
-    const auto& source = samples[b][w];
+    const auto& slot = slots.getSelected();
+    const auto& source = slot.samples;
     const auto area = editor.toFloat();
 
     g.setColour (Palette::text);
     g.setFont (look.getFont (VTMLookAndFeel::heading, 22.0f));
-    g.drawText (slotLabel (selectedBank, selectedWave), editorTitle, juce::Justification::centredLeft, true);
+    g.drawText (slotLabel (slots.getSelectedBank(), slots.getSelectedWave()), editorTitle, juce::Justification::centredLeft, true);
 
     drawWell (g, area, 0.0f, true, false);
 
-    const auto start = windowStarts[b][w], end = windowEnds[b][w];
+    const auto start = slot.windowStart, end = slot.windowEnd;
     const auto startXRaw = editorX (start, viewStart, viewEnd);
     const auto endXRaw = editorX (end, viewStart, viewEnd);
     const auto startX = juce::jlimit (area.getX(), area.getRight(), startXRaw);
@@ -404,41 +406,25 @@ void WavetablePage::paintEditor (juce::Graphics& g)
 
 void WavetablePage::paintOverview (juce::Graphics& g)
 {
-    const auto b = (size_t) selectedBank, w = (size_t) selectedWave;
-    const auto& source = samples[b][w];
+    const auto& slot = slots.getSelected();
+    const auto& peaks = slot.peaks;
 
     drawWell (g, overview.toFloat(), 6.0f, false, true);
 
-    const auto x0 = overviewX (windowStarts[b][w]);
-    const auto x1 = juce::jmax (x0 + 2.0f, overviewX (windowEnds[b][w]));
+    const auto x0 = overviewX (slot.windowStart);
+    const auto x1 = juce::jmax (x0 + 2.0f, overviewX (slot.windowEnd));
 
     g.setColour (Palette::parchment.withAlpha (0.28f));
     g.fillRect (juce::Rectangle<float> (x0, 401.0f, x1 - x0, 38.0f));
 
-    if (! source.empty())
+    if (! peaks.columns.empty())
     {
-        // One pass over the source gives every column's extremes, and the peak from them.
-        const auto n = (juce::int64) source.size();
-        std::array<std::pair<float, float>, overviewContentWidth> columns;
-        float peak = 1.0e-4f;
-
-        for (juce::int64 i = 0; i < overviewContentWidth; ++i)
-        {
-            // In 64 bits: the longest sources times the column index overflow an int.
-            const auto from = n * i / overviewContentWidth;
-            const auto to = juce::jmin (n, juce::jmax (from + 1, n * (i + 1) / overviewContentWidth));
-            const auto range = juce::FloatVectorOperations::findMinAndMax (source.data() + juce::jmin (from, n - 1),
-                                                                           (int) juce::jmax ((juce::int64) 1, to - from));
-            columns[(size_t) i] = { range.getStart(), range.getEnd() };
-            peak = juce::jmax (peak, std::abs (range.getStart()), std::abs (range.getEnd()));
-        }
-
-        const auto scale = 17.0f / peak;
+        const auto scale = 17.0f / peaks.peak;
         g.setColour (Palette::text.withAlpha (0.55f));
 
-        for (size_t i = 0; i < columns.size(); ++i)
+        for (size_t i = 0; i < peaks.columns.size(); ++i)
         {
-            const auto [lowest, highest] = columns[i];
+            const auto [lowest, highest] = peaks.columns[i];
             g.fillRect (juce::Rectangle<float> ((float) overviewContentX + (float) i, 420.0f - highest * scale,
                                                 1.0f, juce::jmax ((highest - lowest) * scale, 1.0f)));
         }
@@ -466,8 +452,8 @@ void WavetablePage::paintOverview (juce::Graphics& g)
 
 void WavetablePage::paintSourceLine (juce::Graphics& g)
 {
-    const auto& source = sources[(size_t) selectedBank][(size_t) selectedWave];
-    const auto isPath = source.isNotEmpty() && source != "@device" && source != "@factory";
+    const auto& source = slots.getSelected().source;
+    const auto isPath = slots.getSelected().hasSourceFile();
 
     g.setColour (isPath ? Palette::text : Palette::dimText);
     g.setFont (look.getFont (VTMLookAndFeel::label, 11.0f));
@@ -506,7 +492,7 @@ void WavetablePage::paintDropHighlight (juce::Graphics& g)
         g.fillRoundedRectangle (target, 8.0f);
 
         const auto font = look.getFont (VTMLookAndFeel::body, 14.0f);
-        const auto caption = "DROP TO IMPORT INTO " + slotLabel (selectedBank, selectedWave);
+        const auto caption = "DROP TO IMPORT INTO " + slotLabel (slots.getSelectedBank(), slots.getSelectedWave());
         const auto width = font.getStringWidthFloat (caption) + 40.0f;
         const juce::Rectangle<float> box (957.5f - width * 0.5f, 224.0f, width, 36.0f);
 
@@ -542,7 +528,7 @@ void WavetablePage::paintSlotDragGhost (juce::Graphics& g)
     g.setColour (Palette::parchment);
     g.drawRoundedRectangle (tile.getX() + 0.5f, tile.getY() + 0.5f, 103.0f, 65.0f, 8.0f, 1.5f);
 
-    drawWave (g, { tile.getX() + 8.0f, tile.getY() + 6.0f, 88.0f, 40.0f }, cycles[(size_t) bank][(size_t) wave],
+    drawWave (g, { tile.getX() + 8.0f, tile.getY() + 6.0f, 88.0f, 40.0f }, slots.get (bank, wave).cycle,
               0.0f, 1.0f, Palette::text, 1.4f, false, 0.0f, 1.0f);
 
     g.setColour (Palette::dimText);

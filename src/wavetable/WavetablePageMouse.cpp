@@ -154,7 +154,7 @@ void WavetablePage::mouseDrag (const juce::MouseEvent& e)
             const auto dx = (float) (p.x - editorDownPos.x), dy = (float) (p.y - editorDownPos.y);
             const auto span0 = dragViewEnd - dragViewStart;
             const auto zoomed = span0 * std::pow (2.0f, -dy / 100.0f);
-            const auto n = samples[(size_t) selectedBank][(size_t) selectedWave].size();
+            const auto n = slots.getSelected().samples.size();
             const auto smallest = n == 0 ? 1.0f : juce::jmin (16.0f / (float) n, 1.0f);
             const auto span = smallest > zoomed ? smallest : juce::jmin (zoomed, 1.0f);
             const auto h = (dragAnchor - dragViewStart) / juce::jmax (span0, 1.0e-6f);
@@ -190,44 +190,9 @@ void WavetablePage::mouseDrag (const juce::MouseEvent& e)
 
 void WavetablePage::moveHandleTo (float position)
 {
-    const auto b = (size_t) selectedBank, w = (size_t) selectedWave;
-    const auto& source = samples[b][w];
-    const auto count = (int) source.size();
-
-    if (autoZeroCross && count >= 2)
-    {
-        const auto k0 = juce::jlimit (0, count - 1, juce::roundToInt (position * (float) count));
-
-        // Nearest crossing first, looking right of the pointer before left at each distance.
-        const auto crossingAt = [&source, count] (int k) -> std::optional<float>
-        {
-            if (k < 0 || k + 1 >= count)
-                return std::nullopt;
-
-            const auto a = source[(size_t) k], b2 = source[(size_t) k + 1];
-
-            if ((a <= 0.0f && b2 > 0.0f) || (a >= 0.0f && b2 < 0.0f))
-                return ((float) k + a / (a - b2)) / (float) count;
-
-            return std::nullopt;
-        };
-
-        for (int d = 0; d < count; ++d)
-        {
-            if (auto found = crossingAt (k0 + d))    { position = *found; break; }
-            if (auto found = crossingAt (k0 - d))    { position = *found; break; }
-        }
-    }
-
-    const auto gap = 4.0f / (float) (count < 2 ? 1 : count);
-    auto& start = windowStarts[b][w];
-    auto& end = windowEnds[b][w];
-
-    if (editorDrag == EditorDrag::start)
-        start = position < 0.0f ? 0.0f : juce::jmin (juce::jmax (end - gap, 0.0f), position);
-    else
-        end = juce::jlimit (juce::jmin (start + gap, 1.0f), 1.0f, position);
-
+    slots.moveWindowEdge (slots.getSelectedBank(), slots.getSelectedWave(),
+                          editorDrag == EditorDrag::start ? WavetableSlots::Edge::start : WavetableSlots::Edge::end,
+                          position, autoZeroCross);
     repaint();
 }
 
@@ -265,7 +230,7 @@ void WavetablePage::mouseUp (const juce::MouseEvent& e)
 
         if (finished == EditorDrag::start || finished == EditorDrag::end)
         {
-            extractCycle (selectedBank, selectedWave);
+            extractCycle (slots.getSelectedBank(), slots.getSelectedWave());
             updateMorph();
             refreshPreview();
             repaint();
@@ -288,7 +253,7 @@ void WavetablePage::mouseUp (const juce::MouseEvent& e)
 
         case HitKind::findCycle:
             if (! windowLocked)
-                findSlotCycle (selectedBank, selectedWave);
+                findSlotCycle (slots.getSelectedBank(), slots.getSelectedWave());
             break;
 
         case HitKind::autoZeroCross:
@@ -302,18 +267,16 @@ void WavetablePage::mouseUp (const juce::MouseEvent& e)
             repaint();
             break;
 
-        case HitKind::bankCountDown:  setBankCount (bankCount - 1); break;
-        case HitKind::bankCountUp:    setBankCount (bankCount + 1); break;
+        case HitKind::bankCountDown:  setBankCount (slots.getBankCount() - 1); break;
+        case HitKind::bankCountUp:    setBankCount (slots.getBankCount() + 1); break;
 
         case HitKind::slot:
-            selectedBank = hit.bank;
-            selectedWave = hit.wave;
-            fitViewToWindow();
-            refreshPreview();
+            slots.select (hit.bank, hit.wave);
+            showSelectedSlot();
             break;
 
-        case HitKind::addWave:     setWaveCount (hit.bank, waveCounts[(size_t) hit.bank] + 1); break;
-        case HitKind::removeWave:  setWaveCount (hit.bank, waveCounts[(size_t) hit.bank] - 1); break;
+        case HitKind::addWave:     setWaveCount (hit.bank, slots.getWaveCounts()[(size_t) hit.bank] + 1); break;
+        case HitKind::removeWave:  setWaveCount (hit.bank, slots.getWaveCounts()[(size_t) hit.bank] - 1); break;
 
         case HitKind::none:
         case HitKind::startHandle:
@@ -384,8 +347,6 @@ juce::String WavetablePage::getTooltip()
 {
     const auto p = getMouseXYRelative();
     const auto hit = hitTest (p);
-    const auto b = (size_t) hit.bank, w = (size_t) hit.wave;
-
     switch (hit.kind)
     {
         case HitKind::followUnit:
@@ -409,9 +370,12 @@ juce::String WavetablePage::getTooltip()
             return "How many banks the unit plays (1 to 4). Y morphs across them.";
 
         case HitKind::slot:
+        {
+            const auto& slot = slots.get (hit.bank, hit.wave);
             return slotLabel (hit.bank, hit.wave)
-                 + (onUnit[b][w] ? ": on the unit." : touched[b][w] ? ": changed here, not uploaded." : ".")
+                 + (slot.onUnit ? ": on the unit." : slot.touched ? ": changed here, not uploaded." : ".")
                  + " Click to edit.";
+        }
 
         case HitKind::addWave:
             return "Add " + slotLabel (hit.bank, hit.wave) + ": X then spreads across " + juce::String (hit.wave + 1)
@@ -435,10 +399,8 @@ juce::String WavetablePage::getTooltip()
 
     if (sourceLine.contains (p))
     {
-        const auto& source = sources[(size_t) selectedBank][(size_t) selectedWave];
-
-        if (source.isNotEmpty() && source != "@device" && source != "@factory")
-            return source;
+        if (const auto& slot = slots.getSelected(); slot.hasSourceFile())
+            return slot.source;
     }
 
     return {};
@@ -473,7 +435,7 @@ void WavetablePage::handleMoveSlotChoice (VTMDialog::Choice choice, std::pair<in
     // no place to select or to fill, just as a drop there would not be.
     for (const auto& [bank, wave] : { from, to })
     {
-        if (! isSlotInUse (bank, wave))
+        if (! slots.isInUse (bank, wave))
         {
             if (! busy)
                 setStatus (false, statusProgress, joinStatus ("Nothing moved", slotLabel (bank, wave) + " is no longer in use"),
@@ -483,35 +445,12 @@ void WavetablePage::handleMoveSlotChoice (VTMDialog::Choice choice, std::pair<in
         }
     }
 
-    const auto ab = (size_t) from.first, aw = (size_t) from.second;
-    const auto bb = (size_t) to.first, bw = (size_t) to.second;
-
     if (choice == VTMDialog::confirm)
-    {
-        std::swap (cycles[ab][aw], cycles[bb][bw]);
-        std::swap (samples[ab][aw], samples[bb][bw]);
-        std::swap (sources[ab][aw], sources[bb][bw]);
-        std::swap (windowStarts[ab][aw], windowStarts[bb][bw]);
-        std::swap (windowEnds[ab][aw], windowEnds[bb][bw]);
-        std::swap (sampleRates[ab][aw], sampleRates[bb][bw]);
-        onUnit[ab][aw] = false;
-        touched[ab][aw] = true;
-    }
+        slots.swap (from.first, from.second, to.first, to.second);
     else
-    {
-        cycles[bb][bw] = cycles[ab][aw];
-        samples[bb][bw] = samples[ab][aw];
-        sources[bb][bw] = sources[ab][aw];
-        windowStarts[bb][bw] = windowStarts[ab][aw];
-        windowEnds[bb][bw] = windowEnds[ab][aw];
-        sampleRates[bb][bw] = sampleRates[ab][aw];
-    }
+        slots.copy (from.first, from.second, to.first, to.second);
 
-    onUnit[bb][bw] = false;
-    touched[bb][bw] = true;
-
-    selectedBank = to.first;
-    selectedWave = to.second;
+    slots.select (to.first, to.second);
     fitViewToWindow();
     updateMorph();
     refreshPreview();
@@ -596,14 +535,8 @@ void WavetablePage::importDroppedFile (SlotHit target, const juce::String& path)
     if (target.kind == HitKind::addWave)
         setWaveCount (target.bank, target.wave + 1);
 
-    if ((target.kind == HitKind::slot || target.kind == HitKind::addWave)
-        && (target.bank != selectedBank || target.wave != selectedWave))
-    {
-        selectedBank = target.bank;
-        selectedWave = target.wave;
-        fitViewToWindow();
-        refreshPreview();
-    }
+    if ((target.kind == HitKind::slot || target.kind == HitKind::addWave) && slots.select (target.bank, target.wave))
+        showSelectedSlot();
 
     const juce::File file (path);
     rememberLastFolder ("audio", file);

@@ -5,22 +5,7 @@
 
 void WavetablePage::updateMorph()
 {
-    const auto weights = SlotAudio::morphWeights ((float) xFader.getValue(), (float) yFader.getValue(), bankCount, waveCounts);
-    morphTable.assign ((size_t) SlotAudio::cycleLength, 0.0f);
-
-    for (size_t b = 0; b < 4; ++b)
-    {
-        for (size_t w = 0; w < 4; ++w)
-        {
-            const auto weight = weights[b][w];
-
-            if (weight <= 0.0f || cycles[b][w].size() < morphTable.size())
-                continue;
-
-            for (size_t j = 0; j < morphTable.size(); ++j)
-                morphTable[j] += weight * cycles[b][w][j];
-        }
-    }
+    morphTable = slots.morph ((float) xFader.getValue(), (float) yFader.getValue());
 }
 
 void WavetablePage::startPreview (PreviewMode mode)
@@ -46,7 +31,7 @@ void WavetablePage::startPreview (PreviewMode mode)
     }
 
     previewSource.setTable (mode == PreviewMode::morph ? morphTable
-                                                       : cycles[(size_t) selectedBank][(size_t) selectedWave],
+                                                       : slots.getSelected().cycle,
                             true);
     previewSource.setPlaying (true);
     updatePreviewButtons();
@@ -80,7 +65,7 @@ void WavetablePage::refreshPreview()
 
     // The phase runs on, so a changed table is heard without a click from a restart.
     previewSource.setTable (previewMode == PreviewMode::morph ? morphTable
-                                                              : cycles[(size_t) selectedBank][(size_t) selectedWave],
+                                                              : slots.getSelected().cycle,
                             false);
 }
 
@@ -98,7 +83,7 @@ void WavetablePage::updatePreviewButtons()
 //==============================================================================
 void WavetablePage::sendPreviewToUnit()
 {
-    const auto& cycle = cycles[(size_t) selectedBank][(size_t) selectedWave];
+    const auto& cycle = slots.getSelected().cycle;
 
     if (lastSentCycle == cycle)
         return;

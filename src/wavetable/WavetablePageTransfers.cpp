@@ -32,52 +32,54 @@ namespace
 //==============================================================================
 void WavetablePage::uploadAllSlots()
 {
-    SlotList slots;
 
-    for (int bank = 0; bank < bankCount; ++bank)
-        for (int wave = 0; wave < waveCounts[(size_t) bank]; ++wave)
-            slots.emplace_back (bank, wave);
+    SlotList inUse;
 
-    uploadSlots (slots);
+    for (int bank = 0; bank < slots.getBankCount(); ++bank)
+        for (int wave = 0; wave < slots.getWaveCounts()[(size_t) bank]; ++wave)
+            inUse.emplace_back (bank, wave);
+
+    uploadSlots (inUse);
 }
 
 void WavetablePage::uploadSelectedSlot()
 {
-    uploadSlots ({ { selectedBank, selectedWave } });
+    uploadSlots ({ { slots.getSelectedBank(), slots.getSelectedWave() } });
 }
 
-void WavetablePage::uploadSlots (const SlotList& slots)
+void WavetablePage::uploadSlots (const SlotList& toSend)
 {
     std::vector<DeviceController::TableUpload> uploads;
-    uploads.reserve (slots.size() * 8);
-    SlotCycles sent;
-    sent.reserve (slots.size());
+    std::vector<SentSlot> sent;
+    uploads.reserve (toSend.size() * 8);
 
-    for (const auto& [bank, wave] : slots)
+    for (const auto& [bank, wave] : toSend)
     {
-        sent.push_back (cycles[(size_t) bank][(size_t) wave]);
-        const auto tables = makeBandLimitedTables (sent.back());
+        const auto& slot = slots.get (bank, wave);
+        const auto tables = makeBandLimitedTables (slot.cycle);
+        sent.push_back ({ bank, wave, slot.cycleId });
 
         for (int t = 0; t < 8; ++t)
             uploads.push_back ({ bank * 32 + wave * 8 + t, packTable (tables[(size_t) t]) });
     }
 
-    const auto label = slots.size() == 1 ? juce::String ("slot") : juce::String ((int) slots.size()) + " slots";
+    const auto label = toSend.size() == 1 ? juce::String ("slot") : juce::String ((int) toSend.size()) + " slots";
     setStatus (true, 0.0f, "Uploading " + label + "...", Palette::amber);
 
+    const auto& waveCounts = slots.getWaveCounts();
     const int counts[4] { waveCounts[0], waveCounts[1], waveCounts[2], waveCounts[3] };
     SafePointer<WavetablePage> safeThis (this);
 
-    deviceController.uploadWavetables (std::move (uploads), bankCount, counts,
+    deviceController.uploadWavetables (std::move (uploads), slots.getBankCount(), counts,
         [safeThis] (float fraction)
         {
             if (safeThis != nullptr)
                 safeThis->handleUploadProgress (fraction);
         },
-        [safeThis, label, slots, sent = std::move (sent)] (Result result, DeviceController::WavetableInfo info)
+        [safeThis, label, sent] (Result result, DeviceController::WavetableInfo info)
         {
             if (safeThis != nullptr)
-                safeThis->handleUploadResult (result, info, label, slots, sent);
+                safeThis->handleUploadResult (result, info, label, sent);
         });
 }
 
@@ -93,7 +95,7 @@ void WavetablePage::handleReadProgress (float fraction)
 }
 
 void WavetablePage::handleUploadResult (Result result, DeviceController::WavetableInfo info,
-                                        const juce::String& label, const SlotList& slots, const SlotCycles& sent)
+                                        const juce::String& label, const std::vector<SentSlot>& sent)
 {
     if (result != Result::success)
     {
@@ -101,14 +103,9 @@ void WavetablePage::handleUploadResult (Result result, DeviceController::Wavetab
         return;
     }
 
-    // The slots stay editable while the tables travel: a slot changed meanwhile still differs from the unit.
-    for (size_t i = 0; i < slots.size(); ++i)
-    {
-        const auto b = (size_t) slots[i].first, w = (size_t) slots[i].second;
-
-        if (cycles[b][w] == sent[i])
-            onUnit[b][w] = true;
-    }
+    // A slot changed while it travelled is not what the unit now holds.
+    for (const auto& [bank, wave, cycleId] : sent)
+        slots.markOnUnit (bank, wave, cycleId);
 
     syncedUnitId = deviceController.getState().getInputIdentifier();
 
@@ -169,23 +166,15 @@ void WavetablePage::handleReadResult (Result result, DeviceController::Wavetable
         if (key < 0 || key >= 16 || bytes.size() != tableBytes)
             continue;
 
-        const auto bank = key / 4, wave = key % 4;
-        const auto b = (size_t) bank, w = (size_t) wave;
-        auto& slotSamples = samples[b][w];
-        slotSamples.resize ((size_t) SlotAudio::cycleLength);
+        std::vector<float> table ((size_t) SlotAudio::cycleLength);
 
-        for (size_t i = 0; i < slotSamples.size(); ++i)
+        for (size_t i = 0; i < table.size(); ++i)
         {
             const auto value = (unsigned) bytes[2 * i] | ((unsigned) bytes[2 * i + 1] << 8);
-            slotSamples[i] = (float) value / 32767.5f - 1.0f;
+            table[i] = (float) value / 32767.5f - 1.0f;
         }
 
-        windowStarts[b][w] = 0.0f;
-        windowEnds[b][w] = 1.0f;
-        sources[b][w] = "@device";
-        sampleRates[b][w] = 0.0;
-        extractCycle (bank, wave);
-        onUnit[b][w] = true;
+        slots.storeUnitTable (key / 4, key % 4, std::move (table));
     }
 
     syncedUnitId = deviceController.getState().getInputIdentifier();
@@ -242,6 +231,8 @@ void WavetablePage::applyUnitControls()
 
     if (unitControls.hasWavetables && unitBanks >= 1)
     {
+        const auto bankCount = slots.getBankCount();
+
         if (bankCount < 2)
             y = 0.0f;
         else
@@ -256,7 +247,7 @@ void WavetablePage::applyUnitControls()
 
     if (! unitControls.hasWavetables)
         note = "UNIT HAS NO WAVETABLES";
-    else if (unitBanks != bankCount)
+    else if (unitBanks != slots.getBankCount())
         note = "UNIT HOLDS " + countOf (unitBanks, " BANK", " BANKS");
 
     if (note != unitText)

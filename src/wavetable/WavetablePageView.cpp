@@ -12,9 +12,9 @@ namespace
 
 void WavetablePage::fitViewToWindow()
 {
-    const auto b = (size_t) selectedBank, w = (size_t) selectedWave;
-    const auto start = windowStarts[b][w], end = windowEnds[b][w];
-    const auto span = juce::jmin (1.0f, juce::jmax (end - start, smallestViewSpan (samples[b][w].size())));
+    const auto& slot = slots.getSelected();
+    const auto start = slot.windowStart, end = slot.windowEnd;
+    const auto span = juce::jmin (1.0f, juce::jmax (end - start, smallestViewSpan (slot.samples.size())));
 
     viewStart = juce::jlimit (0.0f, juce::jmax (1.0f - span, 0.0f), (start + end) * 0.5f - span * 0.5f);
     viewEnd = juce::jmin (viewStart + span, 1.0f);
@@ -32,7 +32,7 @@ void WavetablePage::showWholeSource()
 
 void WavetablePage::updateDisplayGain()
 {
-    const auto& source = samples[(size_t) selectedBank][(size_t) selectedWave];
+    const auto& source = slots.getSelected().samples;
     const auto n = (double) source.size();
     const auto from = (size_t) juce::jlimit (0.0, n, std::floor (n * (double) viewStart));
     const auto to = (size_t) juce::jmin (std::ceil (n * (double) viewEnd) + 1.0, n);
@@ -70,7 +70,7 @@ void WavetablePage::panView (float fraction)
 void WavetablePage::zoomView (float anchor, float factor)
 {
     const auto span = viewEnd - viewStart;
-    const auto smallest = smallestViewSpan (samples[(size_t) selectedBank][(size_t) selectedWave].size());
+    const auto smallest = smallestViewSpan (slots.getSelected().samples.size());
     const auto newSpan = smallest > span * factor ? smallest : juce::jmin (span * factor, 1.0f);
     const auto start = anchor - (anchor - viewStart) / juce::jmax (span, 1.0e-6f) * newSpan;
 

@@ -14,15 +14,14 @@ namespace
         explicit DragBench (bool zeroCross)
         {
             page.setBounds (0, 0, 1180, 648);
-            auto& samples = probe.samples (1, 1);
-            samples.resize ((size_t) SlotAudio::longestImport);
+            std::vector<float> samples ((size_t) SlotAudio::longestImport);
 
             // A slow sine: long stretches without a crossing make the snap search walk far.
             for (size_t i = 0; i < samples.size(); ++i)
                 samples[i] = (float) std::sin (juce::MathConstants<double>::twoPi * 3.0 * (double) i / (double) samples.size());
 
-            probe.windowStart (1, 1) = 0.3f;
-            probe.windowEnd (1, 1) = 0.6f;
+            probe.setSamples (1, 1, std::move (samples));
+            probe.setWindow (1, 1, 0.3f, 0.6f);
             probe.autoZeroCross() = zeroCross;
             page.showWholeSource();
             probe.editorDrag() = WavetablePage::EditorDrag::start;

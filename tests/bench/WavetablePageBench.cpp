@@ -102,10 +102,10 @@ static void importTenSecondFileIntoASlot (benchmark::State& state)
     for (auto _ : state)
     {
         bench.page.importAudio (file);
-        benchmark::DoNotOptimize (makeBandLimitedTables (bench.probe.cycle (1, 1)));
+        benchmark::DoNotOptimize (makeBandLimitedTables (bench.probe.slot (1, 1).cycle));
     }
 
-    if (bench.probe.samples (1, 1).size() != 480000)
+    if (bench.probe.slot (1, 1).samples.size() != 480000)
         state.SkipWithError ("the file was not imported whole");
 }
 BENCHMARK (importTenSecondFileIntoASlot)->Unit (benchmark::kMillisecond);

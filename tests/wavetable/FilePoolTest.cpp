@@ -202,7 +202,7 @@ TEST_F (FilePoolOnThePage, FilesButtonClosingCornerAndChoosingARow)
     probe.importDialog()->dismiss (VTMDialog::confirm);
     pumpFor (20);
 
-    EXPECT_EQ (probe.source (1, 1), file.getFullPathName());
-    EXPECT_EQ (probe.samples (1, 1).size(), 4800u);
+    EXPECT_EQ (probe.slot (1, 1).source, file.getFullPathName());
+    EXPECT_EQ (probe.slot (1, 1).samples.size(), 4800u);
     EXPECT_EQ (getLastFolder ("audio"), files.folder);
 }

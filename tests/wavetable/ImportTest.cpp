@@ -162,8 +162,7 @@ struct ImportTest : public ControllerFixture
 
     void select (int bank, int wave)
     {
-        probe.selectedBank() = bank;
-        probe.selectedWave() = wave;
+        probe.select (bank, wave);
     }
 
     /** Lets a dialog's posted answer arrive. */
@@ -196,11 +195,11 @@ TEST_F (ImportTest, ReadsTheFirstChannelUpToTheLongestImport)
         const auto file = files.write (juce::String (c.name).replace (" ", "_") + ".wav", channels, c.rate);
         page->importAudio (file);
 
-        const auto& samples = probe.samples (0, 2);
+        const auto& samples = probe.slot (0, 2).samples;
         ASSERT_EQ (samples.size(), c.expected) << c.name;
         EXPECT_LE (largestDifference (samples, std::vector<float> (left.begin(), left.begin() + (std::ptrdiff_t) c.expected)), 1.0e-4f) << c.name;
-        EXPECT_EQ (probe.sampleRate (0, 2), c.rate) << c.name;
-        EXPECT_EQ (probe.source (0, 2), file.getFullPathName()) << c.name;
+        EXPECT_EQ (probe.slot (0, 2).sampleRate, c.rate) << c.name;
+        EXPECT_EQ (probe.slot (0, 2).source, file.getFullPathName()) << c.name;
     }
 }
 
@@ -225,11 +224,11 @@ TEST_F (ImportTest, FramesOneCycleOrSaysWhyNot)
     for (const auto& c : cases)
     {
         page->setStatus (false, 0.0f, "earlier text", Palette::red);
-        probe.onUnit (3, 0) = true;
+        probe.markOnUnit (3, 0);
         page->importAudio (files.writeMono (juce::String (c.name).replace (" ", "_") + ".wav", c.samples, 48000.0));
 
-        const auto n = (float) probe.samples (3, 0).size();
-        const auto length = (probe.windowEnd (3, 0) - probe.windowStart (3, 0)) * n;
+        const auto n = (float) probe.slot (3, 0).samples.size();
+        const auto length = (probe.slot (3, 0).windowEnd - probe.slot (3, 0).windowStart) * n;
 
         if (c.period > 0.0)
             EXPECT_NEAR (length, c.period, 0.5) << c.name;
@@ -238,9 +237,9 @@ TEST_F (ImportTest, FramesOneCycleOrSaysWhyNot)
 
         EXPECT_EQ (probe.statusText(), c.text) << c.name;
         EXPECT_EQ (probe.statusColour(), c.colour) << c.name;
-        EXPECT_TRUE (probe.touched (3, 0)) << c.name;
-        EXPECT_FALSE (probe.onUnit (3, 0)) << c.name;
-        EXPECT_EQ (probe.cycle (3, 0), SlotAudio::extractCycle (probe.samples (3, 0), probe.windowStart (3, 0), probe.windowEnd (3, 0)));
+        EXPECT_TRUE (probe.slot (3, 0).touched) << c.name;
+        EXPECT_FALSE (probe.slot (3, 0).onUnit) << c.name;
+        EXPECT_EQ (probe.slot (3, 0).cycle, SlotAudio::extractCycle (probe.slot (3, 0).samples, probe.slot (3, 0).windowStart, probe.slot (3, 0).windowEnd));
     }
 
     // A running transfer keeps its status line.
@@ -261,9 +260,9 @@ TEST_F (ImportTest, AFailedReadLeavesTheSlotAsItWas)
     auto empty = files.writeMono ("empty.wav", {}, 48000.0);
 
     select (1, 1);
-    const auto before = probe.samples (1, 1);
-    const auto beforeCycle = probe.cycle (1, 1);
-    const auto beforeSource = probe.source (1, 1);
+    const auto before = probe.slot (1, 1).samples;
+    const auto beforeCycle = probe.slot (1, 1).cycle;
+    const auto beforeSource = probe.slot (1, 1).source;
 
     for (const auto& file : { garbage, wide, empty, files.folder.getChildFile ("missing.flac") })
     {
@@ -272,10 +271,10 @@ TEST_F (ImportTest, AFailedReadLeavesTheSlotAsItWas)
         EXPECT_EQ (probe.statusText(), "Can't decode " + file.getFileName());
         EXPECT_EQ (probe.statusColour(), Palette::red);
         EXPECT_EQ (probe.statusProgress(), 0.3f);
-        EXPECT_EQ (probe.samples (1, 1), before) << file.getFileName();
-        EXPECT_EQ (probe.cycle (1, 1), beforeCycle);
-        EXPECT_EQ (probe.source (1, 1), beforeSource);
-        EXPECT_FALSE (probe.touched (1, 1));
+        EXPECT_EQ (probe.slot (1, 1).samples, before) << file.getFileName();
+        EXPECT_EQ (probe.slot (1, 1).cycle, beforeCycle);
+        EXPECT_EQ (probe.slot (1, 1).source, beforeSource);
+        EXPECT_FALSE (probe.slot (1, 1).touched);
     }
 }
 
@@ -284,7 +283,7 @@ TEST_F (ImportTest, ImportOptionsAskUntilToldNotTo)
     const auto file = files.writeMono ("tone.flac", ImportFixtures::tone (330.0, 48000.0, 9600), 48000.0);
     probe.askOnImport() = true;
     select (0, 0);
-    const auto before = probe.samples (0, 0);
+    const auto before = probe.slot (0, 0).samples;
 
     // Cancel: nothing changes, whatever was flipped.
     page->requestImport (file);
@@ -299,7 +298,7 @@ TEST_F (ImportTest, ImportOptionsAskUntilToldNotTo)
     answer (*dialog, VTMDialog::cancel);
     EXPECT_EQ (probe.importDialog(), nullptr);
     EXPECT_FALSE (probe.phaseCorrection());
-    EXPECT_EQ (probe.samples (0, 0), before);
+    EXPECT_EQ (probe.slot (0, 0).samples, before);
 
     // OK with NORMALIZE and DON'T ASK AGAIN: imported with them, and the next import asks nothing.
     page->requestImport (file);
@@ -310,10 +309,10 @@ TEST_F (ImportTest, ImportOptionsAskUntilToldNotTo)
     answer (*dialog, VTMDialog::confirm);
     EXPECT_TRUE (probe.normalise());
     EXPECT_FALSE (probe.askOnImport());
-    ASSERT_EQ (probe.samples (0, 0).size(), 9600u);
+    ASSERT_EQ (probe.slot (0, 0).samples.size(), 9600u);
     float peak = 0.0f;
 
-    for (auto s : probe.samples (0, 0))
+    for (auto s : probe.slot (0, 0).samples)
         peak = std::max (peak, std::abs (s));
 
     EXPECT_FLOAT_EQ (peak, 1.0f);
@@ -321,7 +320,7 @@ TEST_F (ImportTest, ImportOptionsAskUntilToldNotTo)
     select (0, 1);
     page->requestImport (file);
     EXPECT_EQ (probe.importDialog(), nullptr);
-    EXPECT_EQ (probe.samples (0, 1).size(), 9600u);
+    EXPECT_EQ (probe.slot (0, 1).samples.size(), 9600u);
 
     // The gear only shows the options, and its OK turns asking back on.
     page->requestImport (juce::File());
@@ -340,52 +339,51 @@ TEST_F (ImportTest, BankAndWaveCounts)
     // BANK COUNT: clamped, the Y fader follows, the selection moves into the last bank in use.
     select (2, 3);
     page->setBankCount (0);
-    EXPECT_EQ (probe.bankCount(), 1);
+    EXPECT_EQ (probe.slots().getBankCount(), 1);
     EXPECT_FALSE (probe.yFader().isEnabled());
-    EXPECT_EQ (probe.selectedBank(), 0);
-    EXPECT_EQ (probe.selectedWave(), 3);
+    EXPECT_EQ (probe.slots().getSelectedBank(), 0);
+    EXPECT_EQ (probe.slots().getSelectedWave(), 3);
     page->setBankCount (9);
-    EXPECT_EQ (probe.bankCount(), 4);
+    EXPECT_EQ (probe.slots().getBankCount(), 4);
     EXPECT_TRUE (probe.yFader().isEnabled());
-    EXPECT_EQ (probe.selectedBank(), 0);
+    EXPECT_EQ (probe.slots().getSelectedBank(), 0);
 
     // Taking a wave out keeps its audio; adding it back finds it there.
-    const auto keptAudio = probe.samples (1, 3);
+    const auto keptAudio = probe.slot (1, 3).samples;
     select (1, 3);
     page->setWaveCount (1, 2);
-    EXPECT_EQ (probe.waveCounts()[1], 2);
-    EXPECT_EQ (probe.selectedWave(), 1);
-    EXPECT_EQ (probe.samples (1, 3), keptAudio);
-    EXPECT_FALSE (probe.touched (1, 3));
+    EXPECT_EQ (probe.slots().getWaveCounts()[1], 2);
+    EXPECT_EQ (probe.slots().getSelectedWave(), 1);
+    EXPECT_EQ (probe.slot (1, 3).samples, keptAudio);
+    EXPECT_FALSE (probe.slot (1, 3).touched);
 
     page->setWaveCount (1, 4);
-    EXPECT_EQ (probe.samples (1, 3), keptAudio);
-    EXPECT_EQ (probe.selectedWave(), 3);
+    EXPECT_EQ (probe.slot (1, 3).samples, keptAudio);
+    EXPECT_EQ (probe.slots().getSelectedWave(), 3);
 
     // An empty new wave starts as a copy of the one before it, changed here.
-    probe.samples (2, 3).clear();
-    probe.source (2, 3).clear();
+    probe.slots().setSource (2, 3, {}, 0.0, {});
     page->setWaveCount (2, 1);
-    probe.samples (2, 1).clear();
-    probe.samples (2, 2).clear();
-    probe.onUnit (2, 0) = true;
+    probe.setSamples (2, 1, {});
+    probe.setSamples (2, 2, {});
+    probe.markOnUnit (2, 0);
     page->setWaveCount (2, 3);
-    EXPECT_EQ (probe.samples (2, 1), probe.samples (2, 0));
-    EXPECT_EQ (probe.samples (2, 2), probe.samples (2, 0));
-    EXPECT_EQ (probe.source (2, 2), probe.source (2, 0));
-    EXPECT_EQ (probe.windowEnd (2, 2), probe.windowEnd (2, 0));
-    EXPECT_EQ (probe.cycle (2, 2), probe.cycle (2, 0));
-    EXPECT_TRUE (probe.touched (2, 2));
-    EXPECT_TRUE (probe.onUnit (2, 0));
-    EXPECT_EQ (probe.selectedBank(), 2);
-    EXPECT_EQ (probe.selectedWave(), 2);
+    EXPECT_EQ (probe.slot (2, 1).samples, probe.slot (2, 0).samples);
+    EXPECT_EQ (probe.slot (2, 2).samples, probe.slot (2, 0).samples);
+    EXPECT_EQ (probe.slot (2, 2).source, probe.slot (2, 0).source);
+    EXPECT_EQ (probe.slot (2, 2).windowEnd, probe.slot (2, 0).windowEnd);
+    EXPECT_EQ (probe.slot (2, 2).cycle, probe.slot (2, 0).cycle);
+    EXPECT_TRUE (probe.slot (2, 2).touched);
+    EXPECT_TRUE (probe.slot (2, 0).onUnit);
+    EXPECT_EQ (probe.slots().getSelectedBank(), 2);
+    EXPECT_EQ (probe.slots().getSelectedWave(), 2);
 
     // The unit's counts: each clamped, the selection kept inside its bank.
     select (3, 3);
     page->applyWaveCounts (0, 9, 2, 3);
-    EXPECT_EQ (probe.waveCounts(), (std::array<int, 4> { 1, 4, 2, 3 }));
-    EXPECT_EQ (probe.selectedBank(), 3);
-    EXPECT_EQ (probe.selectedWave(), 2);
+    EXPECT_EQ (probe.slots().getWaveCounts(), (std::array<int, 4> { 1, 4, 2, 3 }));
+    EXPECT_EQ (probe.slots().getSelectedBank(), 3);
+    EXPECT_EQ (probe.slots().getSelectedWave(), 2);
 }
 
 TEST_F (ImportTest, ApplySetTakesTheSlotsAndKeepsCountsAndSelection)
@@ -399,21 +397,21 @@ TEST_F (ImportTest, ApplySetTakesTheSlotsAndKeepsCountsAndSelection)
     set.slots[1][2].sampleRate = 44100.0;
     set.slots[1][2].touched = false;
     set.slots[0][0].touched = true;
-    probe.onUnit (1, 2) = true;
+    probe.markOnUnit (1, 2);
 
     page->applySet (set);
 
     EXPECT_TRUE (set.slots[1][2].samples.empty()) << "moved, not copied";
-    EXPECT_EQ (probe.samples (1, 2).size(), 2048u);
-    EXPECT_EQ (probe.cycle (1, 2), ramp (1024));
-    EXPECT_EQ (probe.source (1, 2), "/somewhere/else.wav");
-    EXPECT_EQ (probe.sampleRate (1, 2), 44100.0);
-    EXPECT_FALSE (probe.touched (1, 2));
-    EXPECT_FALSE (probe.onUnit (1, 2));
-    EXPECT_TRUE (probe.touched (0, 0));
-    EXPECT_EQ (probe.cycle (0, 0), std::vector<float> (1024, 0.0f));
-    EXPECT_EQ (probe.bankCount(), 4);
-    EXPECT_EQ (probe.selectedBank(), 1);
+    EXPECT_EQ (probe.slot (1, 2).samples.size(), 2048u);
+    EXPECT_EQ (probe.slot (1, 2).cycle, ramp (1024));
+    EXPECT_EQ (probe.slot (1, 2).source, "/somewhere/else.wav");
+    EXPECT_EQ (probe.slot (1, 2).sampleRate, 44100.0);
+    EXPECT_FALSE (probe.slot (1, 2).touched);
+    EXPECT_FALSE (probe.slot (1, 2).onUnit);
+    EXPECT_TRUE (probe.slot (0, 0).touched);
+    EXPECT_EQ (probe.slot (0, 0).cycle, std::vector<float> (1024, 0.0f));
+    EXPECT_EQ (probe.slots().getBankCount(), 4);
+    EXPECT_EQ (probe.slots().getSelectedBank(), 1);
 }
 
 TEST_F (ImportTest, ASteadyInstrumentNoteFramesOneCycleOfItsPitch)
@@ -435,9 +433,9 @@ TEST_F (ImportTest, ASteadyInstrumentNoteFramesOneCycleOfItsPitch)
             continue;
 
         page->importAudio (file);
-        const auto n = (double) probe.samples (1, 1).size();
-        const auto length = (probe.windowEnd (1, 1) - probe.windowStart (1, 1)) * n;
+        const auto n = (double) probe.slot (1, 1).samples.size();
+        const auto length = (probe.slot (1, 1).windowEnd - probe.slot (1, 1).windowStart) * n;
         EXPECT_NEAR (length, c.period, c.period * 0.02) << c.name << ": " << probe.statusText();
-        EXPECT_EQ (probe.sampleRate (1, 1), 44100.0);
+        EXPECT_EQ (probe.slot (1, 1).sampleRate, 44100.0);
     }
 }

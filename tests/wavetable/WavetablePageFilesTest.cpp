@@ -70,11 +70,8 @@ struct WavetablePageFilesTest : public ControllerFixture
 
 TEST_F (WavetablePageFilesTest, SavedSetOpensBackIntoThePage)
 {
-    probe.samples (2, 3) = std::vector<float> (5000, 0.25f);
-    probe.source (2, 3) = "/audio/loop.wav";
-    probe.windowStart (2, 3) = 0.125f;
-    probe.windowEnd (2, 3) = 0.375f;
-    probe.sampleRate (2, 3) = 44100.0;
+    probe.slots().setSource (2, 3, std::vector<float> (5000, 0.25f), 44100.0, "/audio/loop.wav");
+    probe.setWindow (2, 3, 0.125f, 0.375f);
     page->extractCycle (2, 3);
     page->setBankCount (3);
     page->applyWaveCounts (2, 4, 1, 3);
@@ -91,14 +88,14 @@ TEST_F (WavetablePageFilesTest, SavedSetOpensBackIntoThePage)
     }
 
     EXPECT_EQ (getLastFolder ("wavetable-set"), folder);
-    const auto cycle = probe.cycle (2, 3);
+    const auto cycle = probe.slot (2, 3).cycle;
 
     // Change everything, then open the saved set: a cancel keeps the change, REPLACE undoes it.
-    probe.samples (2, 3).assign (100, -0.5f);
+    probe.setSamples (2, 3, std::vector<float> (100, -0.5f));
     page->extractCycle (2, 3);
     page->setBankCount (1);
     page->applyWaveCounts (4, 4, 4, 4);
-    probe.onUnit (0, 0) = true;
+    probe.markOnUnit (0, 0);
 
     const auto path = folder.getChildFile ("my set.vtmwt").getFullPathName();
     page->confirmOpenSet (path);
@@ -106,25 +103,25 @@ TEST_F (WavetablePageFilesTest, SavedSetOpensBackIntoThePage)
     EXPECT_EQ (probe.openSetDialog()->getTitle(), "OPEN SET");
     EXPECT_EQ (probe.openSetDialog()->getMessage(), "Replace all slots, BANK COUNT and each bank's waves with my set.vtmwt?");
     answerOpenSet (false);
-    EXPECT_EQ (probe.samples (2, 3).size(), 100u);
+    EXPECT_EQ (probe.slot (2, 3).samples.size(), 100u);
 
     page->confirmOpenSet (path);
     answerOpenSet (true);
     EXPECT_EQ (probe.statusText(), "Opened my set.vtmwt");
     EXPECT_EQ (probe.statusColour(), Palette::green);
-    EXPECT_EQ (probe.bankCount(), 3);
-    EXPECT_EQ (probe.waveCounts(), (std::array<int, 4> { 2, 4, 1, 3 }));
-    EXPECT_EQ (probe.samples (2, 3).size(), 5000u);
-    EXPECT_EQ (probe.source (2, 3), "/audio/loop.wav");
-    EXPECT_FLOAT_EQ (probe.windowStart (2, 3), 0.125f);
-    EXPECT_FLOAT_EQ (probe.windowEnd (2, 3), 0.375f);
-    EXPECT_EQ (probe.sampleRate (2, 3), 44100.0);
-    EXPECT_TRUE (probe.touched (2, 3));
-    EXPECT_FALSE (probe.touched (1, 1));
-    EXPECT_FALSE (probe.onUnit (0, 0));
+    EXPECT_EQ (probe.slots().getBankCount(), 3);
+    EXPECT_EQ (probe.slots().getWaveCounts(), (std::array<int, 4> { 2, 4, 1, 3 }));
+    EXPECT_EQ (probe.slot (2, 3).samples.size(), 5000u);
+    EXPECT_EQ (probe.slot (2, 3).source, "/audio/loop.wav");
+    EXPECT_FLOAT_EQ (probe.slot (2, 3).windowStart, 0.125f);
+    EXPECT_FLOAT_EQ (probe.slot (2, 3).windowEnd, 0.375f);
+    EXPECT_EQ (probe.slot (2, 3).sampleRate, 44100.0);
+    EXPECT_TRUE (probe.slot (2, 3).touched);
+    EXPECT_FALSE (probe.slot (1, 1).touched);
+    EXPECT_FALSE (probe.slot (0, 0).onUnit);
 
     for (size_t i = 0; i < cycle.size(); i += 97)
-        EXPECT_NEAR (probe.cycle (2, 3)[i], cycle[i], 1.0e-6f);
+        EXPECT_NEAR (probe.slot (2, 3).cycle[i], cycle[i], 1.0e-6f);
 }
 
 TEST_F (WavetablePageFilesTest, OpeningSaysWhatWentWrongOrWhatIsMissing)
@@ -161,7 +158,7 @@ TEST_F (WavetablePageFilesTest, OpeningSaysWhatWentWrongOrWhatIsMissing)
         WavetablePageProbe p { *page };
         const auto file = folder.getChildFile (c.name);
         writeArchive (file, c.entries);
-        const auto before = p.cycle (1, 1);
+        const auto before = p.slot (1, 1).cycle;
 
         page->confirmOpenSet (file.getFullPathName());
         p.openSetDialog()->dismiss (VTMDialog::confirm);
@@ -169,8 +166,8 @@ TEST_F (WavetablePageFilesTest, OpeningSaysWhatWentWrongOrWhatIsMissing)
 
         EXPECT_EQ (p.statusText(), c.text);
         EXPECT_EQ (p.statusColour(), c.colour);
-        EXPECT_EQ (p.bankCount(), c.changes ? 2 : 4);
-        EXPECT_EQ (p.cycle (1, 1) == before, ! c.changes);
+        EXPECT_EQ (p.slots().getBankCount(), c.changes ? 2 : 4);
+        EXPECT_EQ (p.slot (1, 1).cycle == before, ! c.changes);
     }
 }
 
@@ -233,7 +230,7 @@ TEST_F (WavetablePageFilesTest, SaveWavWritesTheCycleAndAFailedWriteKeepsTheOldF
         reader->read (&buffer, 0, 1024, 0, true, false);
 
         for (int i = 0; i < 1024; i += 53)
-            EXPECT_NEAR (buffer.getSample (0, i), probe.cycle (1, 1)[(size_t) i], 1.0 / 32768.0 + 1.0e-6);
+            EXPECT_NEAR (buffer.getSample (0, i), probe.slot (1, 1).cycle[(size_t) i], 1.0 / 32768.0 + 1.0e-6);
     }
 
     EXPECT_TRUE (probe.statusText().isEmpty());

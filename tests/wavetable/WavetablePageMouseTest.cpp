@@ -73,19 +73,20 @@ TEST_F (WavetablePageMouseTest, APressOnASlotSelectsItOrStartsAMove)
 
     // Under 6 px it is a click; at 6 px over nothing it is a drag that ends in nothing.
     window->drag (centreOf (0, 2), centreOf (0, 2) + juce::Point<int> (3, 4));
-    EXPECT_EQ (probe.selectedBank(), 0);
-    EXPECT_EQ (probe.selectedWave(), 2);
+    EXPECT_EQ (probe.slots().getSelectedBank(), 0);
+    EXPECT_EQ (probe.slots().getSelectedWave(), 2);
 
     window->drag (centreOf (0, 0), { 230, 600 });
-    EXPECT_EQ (probe.selectedWave(), 2);
+    EXPECT_EQ (probe.slots().getSelectedWave(), 2);
     EXPECT_EQ (probe.moveDialog(), nullptr);
 
     // Onto its own cell: no dialog.
     window->drag (centreOf (0, 0), centreOf (0, 0) + juce::Point<int> (30, 0));
     EXPECT_EQ (probe.moveDialog(), nullptr);
 
-    const auto a = probe.cycle (0, 0), b = probe.cycle (0, 1);
-    probe.onUnit (0, 0) = probe.onUnit (0, 1) = true;
+    const auto a = probe.slot (0, 0).cycle, b = probe.slot (0, 1).cycle;
+    probe.markOnUnit (0, 0);
+    probe.markOnUnit (0, 1);
     window->drag (centreOf (0, 0), centreOf (0, 1));
     ASSERT_NE (probe.moveDialog(), nullptr);
     EXPECT_EQ (probe.moveDialog()->getTitle(), "MOVE SLOT");
@@ -94,78 +95,74 @@ TEST_F (WavetablePageMouseTest, APressOnASlotSelectsItOrStartsAMove)
     EXPECT_EQ (probe.dropTarget().kind, Kind::none);
 
     answerMove (VTMDialog::cancel);
-    EXPECT_EQ (probe.cycle (0, 0), a);
+    EXPECT_EQ (probe.slot (0, 0).cycle, a);
 
     window->drag (centreOf (0, 0), centreOf (0, 1));
     answerMove (VTMDialog::confirm);
-    EXPECT_EQ (probe.cycle (0, 0), b);
-    EXPECT_EQ (probe.cycle (0, 1), a);
-    EXPECT_FALSE (probe.onUnit (0, 0) || probe.onUnit (0, 1));
-    EXPECT_TRUE (probe.touched (0, 0) && probe.touched (0, 1));
-    EXPECT_EQ (probe.selectedWave(), 1);
+    EXPECT_EQ (probe.slot (0, 0).cycle, b);
+    EXPECT_EQ (probe.slot (0, 1).cycle, a);
+    EXPECT_FALSE (probe.slot (0, 0).onUnit || probe.slot (0, 1).onUnit);
+    EXPECT_TRUE (probe.slot (0, 0).touched && probe.slot (0, 1).touched);
+    EXPECT_EQ (probe.slots().getSelectedWave(), 1);
     EXPECT_EQ (probe.statusText(), "Swapped " + b1w0 + " and " + b1w1);
     EXPECT_EQ (probe.statusColour(), Palette::green);
 
     // A copy during an upload changes the slots and the selection but not the status line.
     page->setStatus (true, 0.5f, "Uploading 16 slots...", Palette::amber);
-    probe.touched (2, 2) = false;
-    probe.onUnit (2, 2) = true;
+    ASSERT_FALSE (probe.slot (2, 2).touched);
+    probe.markOnUnit (2, 2);
     window->drag (centreOf (2, 2), centreOf (3, 3));
     answerMove (VTMDialog::alternative);
-    EXPECT_EQ (probe.cycle (3, 3), probe.cycle (2, 2));
-    EXPECT_EQ (probe.samples (3, 3), probe.samples (2, 2));
-    EXPECT_TRUE (probe.onUnit (2, 2)) << "the copied slot keeps its flags";
-    EXPECT_FALSE (probe.touched (2, 2));
-    EXPECT_TRUE (probe.touched (3, 3));
-    EXPECT_EQ (probe.selectedBank(), 3);
+    EXPECT_EQ (probe.slot (3, 3).cycle, probe.slot (2, 2).cycle);
+    EXPECT_EQ (probe.slot (3, 3).samples, probe.slot (2, 2).samples);
+    EXPECT_TRUE (probe.slot (2, 2).onUnit) << "the copied slot keeps its flags";
+    EXPECT_FALSE (probe.slot (2, 2).touched);
+    EXPECT_TRUE (probe.slot (3, 3).touched);
+    EXPECT_EQ (probe.slots().getSelectedBank(), 3);
     EXPECT_EQ (probe.statusText(), "Uploading 16 slots...");
 }
 
 TEST_F (WavetablePageMouseTest, HandlesKeepFourSamplesApartAndSnapToZeroCrossings)
 {
-    probe.selectedBank() = 0;
-    probe.selectedWave() = 0;
-    auto& samples = probe.samples (0, 0);
-    samples.assign (100, 0.5f);
+    probe.select (0, 0);
+    std::vector<float> samples (100, 0.5f);
     samples[10] = -0.5f;
-    samples[11] = 0.5f;
-    probe.windowStart (0, 0) = 0.3f;
-    probe.windowEnd (0, 0) = 0.8f;
+    probe.setSamples (0, 0, samples);
+    probe.setWindow (0, 0, 0.3f, 0.8f);
     page->showWholeSource();
 
     probe.autoZeroCross() = true;
     window->drag ({ editorXOf (0.3f), 200 }, { editorXOf (0.12f), 200 });
-    EXPECT_NEAR (probe.windowStart (0, 0), 10.5f / 100.0f, 1.0e-5f);
-    EXPECT_FALSE (probe.onUnit (0, 0));
-    EXPECT_TRUE (probe.touched (0, 0)) << "the cycle is cut again on release";
+    EXPECT_NEAR (probe.slot (0, 0).windowStart, 10.5f / 100.0f, 1.0e-5f);
+    EXPECT_FALSE (probe.slot (0, 0).onUnit);
+    EXPECT_TRUE (probe.slot (0, 0).touched) << "the cycle is cut again on release";
 
     // END dragged onto START stops 4 samples after it.
     probe.autoZeroCross() = false;
     window->drag ({ editorXOf (0.8f), 200 }, { editorXOf (0.0f), 200 });
-    EXPECT_NEAR (probe.windowEnd (0, 0) - probe.windowStart (0, 0), 4.0f / 100.0f, 1.0e-5f);
+    EXPECT_NEAR (probe.slot (0, 0).windowEnd - probe.slot (0, 0).windowStart, 4.0f / 100.0f, 1.0e-5f);
 
     // Locked, the same press zooms and pans instead.
     probe.windowLocked() = true;
-    const auto start = probe.windowStart (0, 0);
+    const auto start = probe.slot (0, 0).windowStart;
     window->drag ({ editorXOf (start), 200 }, { editorXOf (start), 300 });
-    EXPECT_EQ (probe.windowStart (0, 0), start);
+    EXPECT_EQ (probe.slot (0, 0).windowStart, start);
     EXPECT_LT (probe.viewEnd() - probe.viewStart(), 1.0f);
 
     // A slot of one sample keeps the whole source.
     probe.windowLocked() = false;
-    samples.assign (1, 0.2f);
-    probe.windowStart (0, 0) = 0.2f;
-    probe.windowEnd (0, 0) = 0.6f;
+    probe.setSamples (0, 0, { 0.2f });
+    probe.setWindow (0, 0, 0.2f, 0.6f);
     page->showWholeSource();
     window->drag ({ editorXOf (0.2f), 200 }, { editorXOf (0.5f), 200 });
     window->drag ({ editorXOf (0.6f), 200 }, { editorXOf (0.3f), 200 });
-    EXPECT_EQ (probe.windowStart (0, 0), 0.0f);
-    EXPECT_EQ (probe.windowEnd (0, 0), 1.0f);
+    EXPECT_EQ (probe.slot (0, 0).windowStart, 0.0f);
+    EXPECT_EQ (probe.slot (0, 0).windowEnd, 1.0f);
 }
 
 TEST_F (WavetablePageMouseTest, KeysZoomNoCloserThanSixteenSamplesAndPanInsideTheSource)
 {
-    probe.samples (1, 1).assign (1024, 0.1f);
+    probe.setSamples (1, 1, std::vector<float> (1024, 0.1f));
     page->showWholeSource();
     page->grabKeyboardFocus();
 
@@ -189,7 +186,7 @@ TEST_F (WavetablePageMouseTest, KeysZoomNoCloserThanSixteenSamplesAndPanInsideTh
     EXPECT_FALSE (page->keyPressed (juce::KeyPress ('q', 0, 'q')));
 
     // A source shorter than 16 samples is always shown whole.
-    probe.samples (1, 1).assign (10, 0.1f);
+    probe.setSamples (1, 1, std::vector<float> (10, 0.1f));
     page->zoomView (0.5f, 0.01f);
     EXPECT_EQ (probe.viewEnd() - probe.viewStart(), 1.0f);
 }
@@ -211,10 +208,10 @@ TEST_F (WavetablePageMouseTest, PoolItemsAndDesktopFilesImportWhereTheyAreDroppe
     EXPECT_EQ (probe.dropTarget(), (WavetablePage::SlotHit { Kind::slot, 2, 0 }));
     page->itemDropped (item);
     EXPECT_EQ (probe.dropTarget().kind, Kind::none);
-    EXPECT_NE (probe.source (2, 0), sine.getFullPathName());
-    pumpUntil ([this, &sine] { return probe.source (2, 0) == sine.getFullPathName(); }, 1000);
-    EXPECT_EQ (probe.source (2, 0), sine.getFullPathName());
-    EXPECT_EQ (probe.selectedBank(), 2);
+    EXPECT_NE (probe.slot (2, 0).source, sine.getFullPathName());
+    pumpUntil ([this, &sine] { return probe.slot (2, 0).source == sine.getFullPathName(); }, 1000);
+    EXPECT_EQ (probe.slot (2, 0).source, sine.getFullPathName());
+    EXPECT_EQ (probe.slots().getSelectedBank(), 2);
 
     // Several audio files on a bank's add cell: the wave is added, selected and filled from the first.
     page->setWaveCount (1, 3);
@@ -222,27 +219,27 @@ TEST_F (WavetablePageMouseTest, PoolItemsAndDesktopFilesImportWhereTheyAreDroppe
     ASSERT_TRUE (page->isInterestedInFileDrag (audio));
     EXPECT_FALSE (page->isInterestedInFileDrag ({ text.getFullPathName() }));
     page->filesDropped (audio, centreOf (1, 3).x, centreOf (1, 3).y);
-    EXPECT_EQ (probe.waveCounts()[1], 4);
-    EXPECT_EQ (probe.selectedBank(), 1);
-    EXPECT_EQ (probe.selectedWave(), 3);
-    EXPECT_EQ (probe.source (1, 3), other.getFullPathName());
+    EXPECT_EQ (probe.slots().getWaveCounts()[1], 4);
+    EXPECT_EQ (probe.slots().getSelectedBank(), 1);
+    EXPECT_EQ (probe.slots().getSelectedWave(), 3);
+    EXPECT_EQ (probe.slot (1, 3).source, other.getFullPathName());
 
     // A set among the files opens the set and imports nothing.
     WavetableSet set;
     const auto setFile = folder.getChildFile ("drop.vtmwt");
     ASSERT_TRUE (writeWavetableSet (set, setFile).isEmpty());
-    const auto before = probe.source (0, 0);
+    const auto before = probe.slot (0, 0).source;
     page->fileDragEnter ({ sine.getFullPathName(), setFile.getFullPathName() }, centreOf (0, 0).x, centreOf (0, 0).y);
     EXPECT_EQ (probe.dropTarget().kind, Kind::none);
     page->filesDropped ({ sine.getFullPathName(), setFile.getFullPathName() }, centreOf (0, 0).x, centreOf (0, 0).y);
     ASSERT_NE (probe.openSetDialog(), nullptr);
-    EXPECT_EQ (probe.source (0, 0), before);
+    EXPECT_EQ (probe.slot (0, 0).source, before);
     EXPECT_FALSE (page->isInterestedInFileDrag ({ sine.getFullPathName() })) << "not while a dialog is open";
 }
 
 TEST_F (WavetablePageMouseTest, TooltipsNameWhatIsUnderTheMouse)
 {
-    probe.source (1, 1) = "/music/cello.flac";
+    probe.slots().setSource (1, 1, probe.slot (1, 1).samples, 48000.0, "/music/cello.flac");
     page->setWaveCount (2, 2);
 
     struct Case { juce::Point<int> at; juce::String tooltip; };

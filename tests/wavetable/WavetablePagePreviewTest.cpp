@@ -27,7 +27,7 @@ struct WavetablePagePreviewTest : public ControllerFixture
     {
         for (int b = 0; b < 4; ++b)
             for (int w = 0; w < 4; ++w)
-                probe.cycle (b, w) = flat ((float) (b * 4 + w) / 16.0f);
+                probe.setCycle (b, w, flat ((float) (b * 4 + w) / 16.0f));
 
         probe.previewSource().prepareToPlay (256, 48000.0);
     }
@@ -73,7 +73,7 @@ TEST_F (WavetablePagePreviewTest, PreviewAndPlayMorphPlayOnThisComputerAndSwitch
     EXPECT_TRUE (probe.previewSource().isPlaying());
     EXPECT_EQ (probe.previewButton().getButtonText(), "STOP");
     EXPECT_EQ (probe.previewButton().getIcon(), VTMButton::Icon::stop);
-    EXPECT_FLOAT_EQ (renderBlock (probe.previewSource(), 8)[0], probe.cycle (1, 1)[0] * WavetableOscSource::gain);
+    EXPECT_FLOAT_EQ (renderBlock (probe.previewSource(), 8)[0], probe.slot (1, 1).cycle[0] * WavetableOscSource::gain);
     EXPECT_FALSE (probe.unitPreviewActive()) << "no unit: PC is the only target";
 
     probe.playMorphButton().onClick();
@@ -113,8 +113,8 @@ TEST_F (WavetablePagePreviewTest, AFaderMovedDuringTheMorphChangesTheSoundWithou
 
     for (int w = 0; w < 4; ++w)
     {
-        probe.cycle (0, w) = sine;
-        probe.cycle (1, w) = inverse;
+        probe.setCycle (0, w, sine);
+        probe.setCycle (1, w, inverse);
     }
 
     probe.yFader().setValue (0.0, juce::sendNotificationSync);

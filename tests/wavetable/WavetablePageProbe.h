@@ -8,18 +8,26 @@ struct WavetablePageProbe
 {
     WavetablePage& page;
 
-    int& selectedBank()                                  { return page.selectedBank; }
-    int& selectedWave()                                  { return page.selectedWave; }
-    int bankCount() const                                { return page.bankCount; }
-    std::array<int, 4> waveCounts() const                { return page.waveCounts; }
-    std::vector<float>& cycle (int b, int w)             { return page.cycles[(size_t) b][(size_t) w]; }
-    std::vector<float>& samples (int b, int w)           { return page.samples[(size_t) b][(size_t) w]; }
-    juce::String& source (int b, int w)                  { return page.sources[(size_t) b][(size_t) w]; }
-    double& sampleRate (int b, int w)                    { return page.sampleRates[(size_t) b][(size_t) w]; }
-    float& windowStart (int b, int w)                    { return page.windowStarts[(size_t) b][(size_t) w]; }
-    float& windowEnd (int b, int w)                      { return page.windowEnds[(size_t) b][(size_t) w]; }
-    bool& onUnit (int b, int w)                          { return page.onUnit[(size_t) b][(size_t) w]; }
-    bool& touched (int b, int w)                         { return page.touched[(size_t) b][(size_t) w]; }
+    WavetableSlots& slots()                              { return page.slots; }
+    const SlotState& slot (int b, int w)                 { return page.slots.get (b, w); }
+    void select (int b, int w)                           { page.slots.select (b, w); }
+    void setWindow (int b, int w, float start, float end) { page.slots.setWindow (b, w, start, end); }
+    void markOnUnit (int b, int w)                       { page.slots.markOnUnit (b, w, slot (b, w).cycleId); }
+
+    /** New samples for a slot, keeping where they came from. */
+    void setSamples (int b, int w, std::vector<float> samples)
+    {
+        const auto& s = slot (b, w);
+        page.slots.setSource (b, w, std::move (samples), s.sampleRate, s.source);
+    }
+
+    /** A cycle of 1024 samples becomes the slot's whole source, cut again: the cycle is then exactly it. */
+    void setCycle (int b, int w, std::vector<float> cycle)
+    {
+        setSamples (b, w, std::move (cycle));
+        setWindow (b, w, 0.0f, 1.0f);
+        page.slots.extractCycle (b, w);
+    }
     juce::String& syncedUnitId()                         { return page.syncedUnitId; }
     const std::vector<float>& morphTable() const         { return page.morphTable; }
 

@@ -32,8 +32,8 @@ TEST (WavetablePageInTheShell, FollowsTheUnitThroughTheShellAndImportsThroughIts
     // Asked no more, an import goes straight into the selected slot.
     ImportFixtures files;
     page.requestImport (files.writeMono ("a3.wav", ImportFixtures::tone (220.0, 48000.0, 24000), 48000.0));
-    EXPECT_TRUE (probe.source (1, 1).endsWith ("a3.wav"));
-    EXPECT_TRUE (probe.touched (1, 1));
+    EXPECT_TRUE (probe.slot (1, 1).source.endsWith ("a3.wav"));
+    EXPECT_TRUE (probe.slot (1, 1).touched);
 
     // Update mode: the transfer buttons and the PC/VELORIA choice wait for the firmware.
     unit.enterUpdateModeNow();
@@ -42,7 +42,7 @@ TEST (WavetablePageInTheShell, FollowsTheUnitThroughTheShellAndImportsThroughIts
     EXPECT_FALSE (probe.uploadAllButton().isEnabled());
     EXPECT_TRUE (probe.uploadAllButton().getTooltip().endsWith (" The unit is in update mode: flash its firmware first."));
     EXPECT_FALSE (probe.previewTarget().isEnabled());
-    EXPECT_TRUE (probe.touched (1, 1)) << "the slots stay as they were";
+    EXPECT_TRUE (probe.slot (1, 1).touched) << "the slots stay as they were";
 }
 
 TEST (WavetablePageInTheShell, TheFilePoolCastsItsShadowOnThePage)

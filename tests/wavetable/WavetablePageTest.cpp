@@ -33,10 +33,10 @@ struct WavetablePageTest : public ControllerFixture
 
 TEST_F (WavetablePageTest, StartsWithTheFactorySetSelectingB2W1)
 {
-    EXPECT_EQ (probe.selectedBank(), 1);
-    EXPECT_EQ (probe.selectedWave(), 1);
-    EXPECT_EQ (probe.bankCount(), 4);
-    EXPECT_EQ (probe.waveCounts(), (std::array<int, 4> { 4, 4, 4, 4 }));
+    EXPECT_EQ (probe.slots().getSelectedBank(), 1);
+    EXPECT_EQ (probe.slots().getSelectedWave(), 1);
+    EXPECT_EQ (probe.slots().getBankCount(), 4);
+    EXPECT_EQ (probe.slots().getWaveCounts(), (std::array<int, 4> { 4, 4, 4, 4 }));
     EXPECT_TRUE (probe.statusText().isEmpty());
     EXPECT_EQ (probe.morphTable().size(), 1024u);
 
@@ -47,11 +47,11 @@ TEST_F (WavetablePageTest, StartsWithTheFactorySetSelectingB2W1)
         for (int w = 0; w < 4; ++w)
         {
             SCOPED_TRACE (WavetablePage::slotLabel (b, w));
-            EXPECT_EQ (probe.cycle (b, w).size(), 1024u);
-            EXPECT_FALSE (probe.touched (b, w));
-            EXPECT_FALSE (probe.onUnit (b, w));
-            EXPECT_EQ (probe.source (b, w), probe.samples (b, w).empty() ? juce::String() : juce::String ("@factory"));
-            withSamples += probe.samples (b, w).empty() ? 0 : 1;
+            EXPECT_EQ (probe.slot (b, w).cycle.size(), 1024u);
+            EXPECT_FALSE (probe.slot (b, w).touched);
+            EXPECT_FALSE (probe.slot (b, w).onUnit);
+            EXPECT_EQ (probe.slot (b, w).source, probe.slot (b, w).samples.empty() ? juce::String() : juce::String ("@factory"));
+            withSamples += probe.slot (b, w).samples.empty() ? 0 : 1;
         }
     }
 
@@ -127,21 +127,22 @@ TEST_F (WavetablePageTest, ABusyStatusLineHoldsTheTransferButtons)
 TEST_F (WavetablePageTest, OnUnitMarksAreClearedOnlyWhenAnotherUnitConnects)
 {
     auto& first = connect (Model::veloria, "Veloria A", "a");
-    probe.onUnit (0, 0) = probe.onUnit (2, 3) = true;
+    probe.markOnUnit (0, 0);
+    probe.markOnUnit (2, 3);
     probe.syncedUnitId() = "a";
 
     first.unplug();
     controller->scanPorts();
     settle();
     ASSERT_FALSE (controller->getState().isConnected());
-    EXPECT_TRUE (probe.onUnit (0, 0));
+    EXPECT_TRUE (probe.slot (0, 0).onUnit);
     EXPECT_EQ (probe.syncedUnitId(), "a");
 
     first.plugIn();
     controller->scanPorts();
     controller->autoSelectUnit();
     settle();
-    EXPECT_TRUE (probe.onUnit (2, 3)) << "the same unit came back";
+    EXPECT_TRUE (probe.slot (2, 3).onUnit) << "the same unit came back";
 
     first.unplug();
     addUnit (Model::veloria, "Veloria B", "b");
@@ -149,8 +150,8 @@ TEST_F (WavetablePageTest, OnUnitMarksAreClearedOnlyWhenAnotherUnitConnects)
     controller->autoSelectUnit();
     settle();
     ASSERT_EQ (controller->getState().getInputIdentifier(), "b");
-    EXPECT_FALSE (probe.onUnit (0, 0));
-    EXPECT_FALSE (probe.onUnit (2, 3));
+    EXPECT_FALSE (probe.slot (0, 0).onUnit);
+    EXPECT_FALSE (probe.slot (2, 3).onUnit);
     EXPECT_TRUE (probe.syncedUnitId().isEmpty());
 }
 
@@ -164,20 +165,17 @@ TEST_F (WavetablePageTest, SlotLabelsAndTooltips)
     const auto centre = WavetableLayout::slotCell (2, 1).getCentre();
     const auto label = WavetablePage::slotLabel (2, 1);
 
-    struct Case { bool onUnit, touched; juce::String flags; };
-    const Case cases[] {
-        { false, false, "." },
-        { false, true,  ": changed here, not uploaded." },
-        { true,  true,  ": on the unit." },
+    const auto expectFlags = [&] (const juce::String& flags)
+    {
+        juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (page->localPointToGlobal (centre).toFloat());
+        EXPECT_EQ (page->getTooltip(), label + flags + " Click to edit.");
     };
 
-    for (const auto& c : cases)
-    {
-        probe.onUnit (2, 1) = c.onUnit;
-        probe.touched (2, 1) = c.touched;
-        juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (page->localPointToGlobal (centre).toFloat());
-        EXPECT_EQ (page->getTooltip(), label + c.flags + " Click to edit.");
-    }
+    expectFlags (".");
+    page->extractCycle (2, 1);
+    expectFlags (": changed here, not uploaded.");
+    probe.markOnUnit (2, 1);
+    expectFlags (": on the unit.");
 }
 
 TEST_F (WavetablePageTest, HiddenPageStopsAUnitPreviewAndTheDestructorLetsGoOfTheLink)
@@ -200,10 +198,8 @@ TEST_F (WavetablePageTest, HitTestOverEveryRegion)
     // Bank 1 plays three waves, bank 2 two, so the add cells and remove boxes move.
     page->setWaveCount (1, 3);
     page->setWaveCount (2, 2);
-    probe.selectedBank() = 0;
-    probe.selectedWave() = 0;
-    probe.windowStart (0, 0) = 0.25f;
-    probe.windowEnd (0, 0) = 0.75f;
+    probe.select (0, 0);
+    probe.setWindow (0, 0, 0.25f, 0.75f);
     page->showWholeSource();
     const auto startX = 750 + 415 / 4, endX = 750 + 415 * 3 / 4;
 
@@ -287,10 +283,8 @@ TEST_F (WavetablePageTest, PaintsStatusRemoveBoxAndNarrowWindowMarker)
     probe.hover() = { Kind::slot, 0, 1 };
 
     // A window of 2 overview pixels gets the marker above the overview.
-    probe.windowStart (0, 1) = 0.5f;
-    probe.windowEnd (0, 1) = 0.5f + 2.0f / 409.0f;
-    probe.selectedBank() = 0;
-    probe.selectedWave() = 1;
+    probe.setWindow (0, 1, 0.5f, 0.5f + 2.0f / 409.0f);
+    probe.select (0, 1);
 
     auto image = renderComponent (*page);
     EXPECT_TRUE (anyPixelNear (image, WavetableLayout::statusText, Palette::errorText, 30));
@@ -305,8 +299,7 @@ TEST_F (WavetablePageTest, PaintsStatusRemoveBoxAndNarrowWindowMarker)
     // Hovering wave 0 of a one-wave bank shows no remove box there; a wide window has no marker.
     page->setWaveCount (0, 1);
     probe.hover() = { Kind::slot, 0, 0 };
-    probe.windowEnd (0, 0) = 1.0f;
-    probe.windowStart (0, 0) = 0.0f;
+    probe.setWindow (0, 0, 0.0f, 1.0f);
     image = renderComponent (*page);
     const auto wave0Box = WavetableLayout::slotCell (0, 0).getTopLeft() + juce::Point<int> (98, 13);
     EXPECT_FALSE (anyPixelNear (image, juce::Rectangle<int> (wave0Box.x - 3, wave0Box.y - 3, 6, 6), Palette::parchment, 20));

@@ -71,22 +71,21 @@ struct WavetablePageTransferTest : public ::testing::Test, public PageOnShell {}
 TEST_F (WavetablePageTransferTest, UploadThenReadBackGivesTheSameCycles)
 {
     ASSERT_TRUE (page.isVisible());
-    probe.selectedBank() = 1;
-    probe.selectedWave() = 1;
+    probe.select (1, 1);
     page.uploadSelectedSlot();
     EXPECT_TRUE (probe.busy());
     EXPECT_EQ (probe.statusText(), "Uploading slot...");
     EXPECT_FALSE (probe.uploadAllButton().isEnabled());
     finish();
 
-    const auto tables = makeBandLimitedTables (probe.cycle (1, 1));
+    const auto tables = makeBandLimitedTables (probe.slot (1, 1).cycle);
 
     for (int t = 0; t < 8; ++t)
         EXPECT_EQ (unit.getTable (40 + t), packTable (tables[(size_t) t])) << "table " << t;
 
     EXPECT_TRUE (unit.getTable (0).empty());
-    EXPECT_TRUE (probe.onUnit (1, 1));
-    EXPECT_FALSE (probe.onUnit (1, 0));
+    EXPECT_TRUE (probe.slot (1, 1).onUnit);
+    EXPECT_FALSE (probe.slot (1, 0).onUnit);
     EXPECT_EQ (probe.syncedUnitId(), unit.getIdentifier());
     EXPECT_EQ (probe.statusText(), "Uploaded slot" + dash + "device set incomplete, upload all banks");
     EXPECT_EQ (probe.statusColour(), Palette::amber);
@@ -104,8 +103,8 @@ TEST_F (WavetablePageTransferTest, UploadThenReadBackGivesTheSameCycles)
     for (int b = 0; b < 4; ++b)
         for (int w = 0; w < 4; ++w)
         {
-            sent[(size_t) b][(size_t) w] = probe.cycle (b, w);
-            probe.samples (b, w).assign (300, 0.0f);
+            sent[(size_t) b][(size_t) w] = probe.slot (b, w).cycle;
+            probe.setSamples (b, w, std::vector<float> (300, 0.0f));
             page.extractCycle (b, w);
         }
 
@@ -121,22 +120,22 @@ TEST_F (WavetablePageTransferTest, UploadThenReadBackGivesTheSameCycles)
         {
             SCOPED_TRACE (WavetablePage::slotLabel (b, w));
             const auto expected = cycleFromTable (unit.getTable (b * 32 + w * 8));
-            ASSERT_EQ (probe.cycle (b, w).size(), expected.size());
+            ASSERT_EQ (probe.slot (b, w).cycle.size(), expected.size());
 
             for (size_t i = 0; i < expected.size(); i += 37)
-                EXPECT_NEAR (probe.cycle (b, w)[i], expected[i], 1.0e-5f) << i;
+                EXPECT_NEAR (probe.slot (b, w).cycle[i], expected[i], 1.0e-5f) << i;
 
             // Sent again, the cycle read back gives the tables the unit already holds.
-            const auto again = makeBandLimitedTables (probe.cycle (b, w));
+            const auto again = makeBandLimitedTables (probe.slot (b, w).cycle);
             const auto original = makeBandLimitedTables (sent[(size_t) b][(size_t) w]);
 
             for (size_t i = 0; i < 1024; i += 41)
                 EXPECT_NEAR ((int) again[0][i], (int) original[0][i], 2) << i;
 
-            EXPECT_EQ (probe.source (b, w), "@device");
-            EXPECT_TRUE (probe.onUnit (b, w));
-            EXPECT_EQ (probe.windowStart (b, w), 0.0f);
-            EXPECT_EQ (probe.windowEnd (b, w), 1.0f);
+            EXPECT_EQ (probe.slot (b, w).source, "@device");
+            EXPECT_TRUE (probe.slot (b, w).onUnit);
+            EXPECT_EQ (probe.slot (b, w).windowStart, 0.0f);
+            EXPECT_EQ (probe.slot (b, w).windowEnd, 1.0f);
         }
     }
 }
@@ -206,7 +205,7 @@ TEST (WavetablePageTransfers, EveryFailureSaysWhyInRedAndChangesNothing)
         t.page.updateFollowing();
         t.h.settle();
         c.arrange (t);
-        const auto before = p.cycle (0, 0);
+        const auto before = p.slot (0, 0).cycle;
 
         if (c.upload)
             t.page.uploadAllSlots();
@@ -217,8 +216,8 @@ TEST (WavetablePageTransfers, EveryFailureSaysWhyInRedAndChangesNothing)
         EXPECT_EQ (p.statusText(), c.text);
         EXPECT_EQ (p.statusColour(), Palette::red);
         EXPECT_EQ (p.statusProgress(), 0.0f);
-        EXPECT_FALSE (p.onUnit (0, 0));
-        EXPECT_EQ (p.cycle (0, 0), before);
+        EXPECT_FALSE (p.slot (0, 0).onUnit);
+        EXPECT_EQ (p.slot (0, 0).cycle, before);
         t.unit.clearFaults();
     }
 
@@ -228,36 +227,36 @@ TEST (WavetablePageTransfers, EveryFailureSaysWhyInRedAndChangesNothing)
 
 TEST_F (WavetablePageTransferTest, ReadsNothingOrAnIncompleteSet)
 {
-    const auto untouched = probe.cycle (0, 0);
+    const auto untouched = probe.slot (0, 0).cycle;
     page.readAllFromUnit();
     finish();
     EXPECT_EQ (probe.statusText(), "No wavetables on the device");
     EXPECT_EQ (probe.statusColour(), Palette::dimText);
-    EXPECT_EQ (probe.cycle (0, 0), untouched);
+    EXPECT_EQ (probe.slot (0, 0).cycle, untouched);
 
     unit.setLayout ({ 2, { 4, 4, 4, 4 } });
     unit.fillSlot (0, tableOf ({ 0x0000, 0xFFFF, 0x8000 }));
     unit.fillSlot (5, tableOf ({ 0x8000 }));
-    const auto keptCycle = probe.cycle (0, 1);
+    const auto keptCycle = probe.slot (0, 1).cycle;
     page.readAllFromUnit();
     finish();
 
     EXPECT_EQ (probe.statusText(), "Read 2 slots" + dash + "device set incomplete");
     EXPECT_EQ (probe.statusColour(), Palette::amber);
-    EXPECT_EQ (probe.bankCount(), 2);
-    EXPECT_FLOAT_EQ (probe.samples (0, 0)[0], -1.0f);
-    EXPECT_FLOAT_EQ (probe.samples (0, 0)[1], 1.0f);
-    EXPECT_NEAR (probe.samples (0, 0)[2], 0.0000153f, 1.0e-7f);
+    EXPECT_EQ (probe.slots().getBankCount(), 2);
+    EXPECT_FLOAT_EQ (probe.slot (0, 0).samples[0], -1.0f);
+    EXPECT_FLOAT_EQ (probe.slot (0, 0).samples[1], 1.0f);
+    EXPECT_NEAR (probe.slot (0, 0).samples[2], 0.0000153f, 1.0e-7f);
 
     for (auto [b, w] : { std::pair { 0, 0 }, std::pair { 1, 1 } })
     {
-        EXPECT_EQ (probe.source (b, w), "@device");
-        EXPECT_TRUE (probe.onUnit (b, w));
-        EXPECT_EQ (probe.sampleRate (b, w), 0.0);
+        EXPECT_EQ (probe.slot (b, w).source, "@device");
+        EXPECT_TRUE (probe.slot (b, w).onUnit);
+        EXPECT_EQ (probe.slot (b, w).sampleRate, 0.0);
     }
 
-    EXPECT_EQ (probe.cycle (0, 1), keptCycle);
-    EXPECT_FALSE (probe.onUnit (0, 1));
+    EXPECT_EQ (probe.slot (0, 1).cycle, keptCycle);
+    EXPECT_FALSE (probe.slot (0, 1).onUnit);
 }
 
 TEST_F (WavetablePageTransferTest, AnAnswerOutsideTheSlotsSelectsNothing)
@@ -270,17 +269,17 @@ TEST_F (WavetablePageTransferTest, AnAnswerOutsideTheSlotsSelectsNothing)
     info.waveCounts[2] = -2;
     info.waveCounts[3] = 2;
 
-    const auto before = probe.cycle (3, 3);
+    const auto before = probe.slot (3, 3).cycle;
     page.handleReadResult (Result::success, info, { { 99, tableOf ({ 1 }) }, { 3, { 1, 2, 3 } } });
     EXPECT_EQ (probe.statusText(), "No wavetables on the device");
-    EXPECT_EQ (probe.bankCount(), 4);
+    EXPECT_EQ (probe.slots().getBankCount(), 4);
 
     page.handleReadResult (Result::success, info, { { -1, tableOf ({ 1 }) }, { 15, tableOf ({ 0x8000 }) } });
     EXPECT_EQ (probe.statusText(), "Read 1 slot from device");
-    EXPECT_EQ (probe.bankCount(), 4);
-    EXPECT_EQ (probe.waveCounts(), (std::array<int, 4> { 1, 4, 1, 2 }));
-    EXPECT_NE (probe.cycle (3, 3), before);
-    EXPECT_LT (probe.selectedWave(), probe.waveCounts()[(size_t) probe.selectedBank()]);
+    EXPECT_EQ (probe.slots().getBankCount(), 4);
+    EXPECT_EQ (probe.slots().getWaveCounts(), (std::array<int, 4> { 1, 4, 1, 2 }));
+    EXPECT_NE (probe.slot (3, 3).cycle, before);
+    EXPECT_LT (probe.slots().getSelectedWave(), probe.slots().getWaveCounts()[(size_t) probe.slots().getSelectedBank()]);
 }
 
 TEST_F (WavetablePageTransferTest, ASlotChangedWhileItsTablesTravelIsNotMarkedAsOnTheUnit)
@@ -290,13 +289,13 @@ TEST_F (WavetablePageTransferTest, ASlotChangedWhileItsTablesTravelIsNotMarkedAs
     page.uploadAllSlots();
     h.settle();
     ASSERT_TRUE (probe.busy());
-    const auto sentB2W1 = probe.cycle (1, 1);
+    const auto sentB2W1 = probe.slot (1, 1).cycle;
 
     // The slots stay editable meanwhile: an import into the selected B2 · W1, a swap of B1 · W0 and B1 · W1.
     ImportFixtures files;
     page.requestImport (files.writeMono ("a3.wav", ImportFixtures::tone (220.0, 48000.0, 24000), 48000.0));
     moveSlot ({ 0, 0 }, { 0, 1 }, VTMDialog::confirm);
-    ASSERT_NE (probe.cycle (1, 1), sentB2W1);
+    ASSERT_NE (probe.slot (1, 1).cycle, sentB2W1);
     finish (1);
     EXPECT_EQ (probe.statusText(), "Uploaded 16 slots" + dash + "the unit plays 4 banks");
 
@@ -307,7 +306,7 @@ TEST_F (WavetablePageTransferTest, ASlotChangedWhileItsTablesTravelIsNotMarkedAs
         for (int w = 0; w < 4; ++w)
         {
             const auto changed = (b == 1 && w == 1) || (b == 0 && w < 2);
-            EXPECT_EQ (probe.onUnit (b, w), ! changed) << WavetablePage::slotLabel (b, w);
+            EXPECT_EQ (probe.slot (b, w).onUnit, ! changed) << WavetablePage::slotLabel (b, w);
         }
     }
 }
@@ -322,19 +321,19 @@ TEST_F (WavetablePageTransferTest, AMoveAnsweredAfterAReadLoweredTheCountsMovesN
     ASSERT_TRUE (probe.busy());
 
     // B4 · W1 dragged onto B4 · W2 while the read runs; the read ends with one bank before the answer.
-    const auto b4w1 = probe.cycle (3, 1), b4w2 = probe.cycle (3, 2);
+    const auto b4w1 = probe.slot (3, 1).cycle, b4w2 = probe.slot (3, 2).cycle;
     auto& window = h.showInWindow();
     window.drag (page.getPosition() + WavetableLayout::slotCell (3, 1).getCentre(),
                  page.getPosition() + WavetableLayout::slotCell (3, 2).getCentre());
     ASSERT_NE (probe.moveDialog(), nullptr);
     finish (1);
-    ASSERT_EQ (probe.bankCount(), 1);
+    ASSERT_EQ (probe.slots().getBankCount(), 1);
 
     probe.moveDialog()->dismiss (VTMDialog::confirm);
     ASSERT_TRUE (pumpUntil ([this] { return probe.moveDialog() == nullptr; }, 1000));
-    EXPECT_EQ (probe.cycle (3, 1), b4w1);
-    EXPECT_EQ (probe.cycle (3, 2), b4w2);
-    EXPECT_EQ (probe.selectedBank(), 0);
+    EXPECT_EQ (probe.slot (3, 1).cycle, b4w1);
+    EXPECT_EQ (probe.slot (3, 2).cycle, b4w2);
+    EXPECT_EQ (probe.slots().getSelectedBank(), 0);
     EXPECT_EQ (probe.statusText(), "Nothing moved" + dash + WavetablePage::slotLabel (3, 1) + " is no longer in use");
 
     // So UPLOAD TO SLOT still sends a slot of the one bank the unit plays.
@@ -413,7 +412,7 @@ TEST_F (WavetablePageTransferTest, UnitPreviewStartsKeepsAliveFollowsTheSlotAndS
     EXPECT_TRUE (unit.isPreviewPlaying());
     EXPECT_EQ (unit.countReceived ('t'), 8);
 
-    const auto tables = makeBandLimitedTables (probe.cycle (1, 1));
+    const auto tables = makeBandLimitedTables (probe.slot (1, 1).cycle);
     EXPECT_EQ (unit.getPreviewTable (3), packTable (tables[3]));
 
     const auto switches = unit.countReceived ('u');
@@ -424,7 +423,9 @@ TEST_F (WavetablePageTransferTest, UnitPreviewStartsKeepsAliveFollowsTheSlotAndS
     h.settle();
     EXPECT_EQ (unit.countReceived ('t'), 8) << "the same cycle is not sent twice";
 
-    probe.cycle (1, 1)[100] += 0.25f;
+    auto changed = probe.slot (1, 1).cycle;
+    changed[100] += 0.25f;
+    probe.setCycle (1, 1, changed);
     page.refreshPreview();
     h.settle();
     EXPECT_EQ (unit.countReceived ('t'), 16);
@@ -507,7 +508,7 @@ TEST_F (WavetablePageTransferTest, AnXYAnswerArrivingWhileThePageIsHiddenIsNotAp
     h.shell->showPage (VTMShell::PageKind::wavetable);
     ASSERT_TRUE (probe.following());
 
-    page.setBankCount (probe.bankCount());                  // re-applies whatever the unit last reported
+    page.setBankCount (probe.slots().getBankCount());                  // re-applies whatever the unit last reported
     EXPECT_EQ (probe.xFader().getValue(), x);
 }
 
