@@ -41,7 +41,6 @@ DeviceController::DeviceController (MidiBackend& b, Clock& c)
     previewTimer.callback  = [this] { keepAlive(); };
     followTimer.callback   = [this] { pollUnitControls(); };
     replyTimer.callback    = [this] { checkReplyTimeout(); };
-    firmwareTimer.callback = [this] { firmwareTick(); };
 }
 
 DeviceController::~DeviceController()
@@ -52,10 +51,6 @@ DeviceController::~DeviceController()
             out->sendMessageNow (makeCommandMessage (SysExCommand::previewSwitch, { 0 }));
 
     juce::Timer::stopTimer();
-    firmwareTimer.stopTimer();
-    eraseTimer.stopTimer();
-    eraseReceiver.reset();
-    updateReceiver.reset();
     followTimer.stopTimer();
     previewTimer.stopTimer();
     replyTimer.stopTimer();
@@ -65,9 +60,33 @@ DeviceController::~DeviceController()
 //==============================================================================
 void DeviceController::timerCallback()
 {
+    tick();
+}
+
+void DeviceController::tick()
+{
     scanPorts();
     autoSelectUnit();
     requestFirmwareVersion();
+}
+
+void DeviceController::startTicking()
+{
+    tickWanted = true;
+
+    if (! isFirmwareUpdateRunning())
+        juce::Timer::startTimer (1000);
+}
+
+void DeviceController::stopTicking()
+{
+    tickWanted = false;
+    juce::Timer::stopTimer();
+}
+
+bool DeviceController::isTicking() const
+{
+    return juce::Timer::isTimerRunning();
 }
 
 void DeviceController::scanPorts()
@@ -79,8 +98,8 @@ void DeviceController::scanPorts()
     if (! state.childrenMatch (scanned))
         state.replaceUnits (scanned, slots);
 
-    if (wasConnected && ! state.isConnected() && eraseReceiver != nullptr)
-        eraseReceiver.reset();
+    if (wasConnected && ! state.isConnected())
+        flashErase.drop();
 
     // Ports whose unit was unplugged are dead even if a unit comes back under the same
     // identifier, so they must not be reused.
@@ -957,4 +976,65 @@ void DeviceController::finishVersionJob (WavetableResult result)
     {
         versionQueryPause.start (clock.now() + retryPauseMs);
     }
+}
+
+//==============================================================================
+void DeviceController::startFirmwareUpdate (const juce::File& image, std::function<void (float)> onProgress,
+                                            std::function<void (FirmwareResult)> onResult,
+                                            std::function<void (FirmwarePhase)> onPhase)
+{
+    firmwareUpdate.start (image, std::move (onProgress), std::move (onResult), std::move (onPhase));
+}
+
+void DeviceController::eraseFlash (std::function<void (EraseResult)> onDone)
+{
+    flashErase.start (std::move (onDone));
+}
+
+bool DeviceController::isLinkHeld() const
+{
+    return isForegroundJobRunning() || pendingJob != nullptr;
+}
+
+bool DeviceController::isLinkInUse() const
+{
+    return jobRunning || isBusy();
+}
+
+void DeviceController::endBackgroundTraffic()
+{
+    abortBackgroundActivity();
+}
+
+void DeviceController::closeLinkPorts()
+{
+    closePorts();
+}
+
+void DeviceController::pauseTick()
+{
+    juce::Timer::stopTimer();
+}
+
+void DeviceController::resumeTick()
+{
+    if (tickWanted)
+        juce::Timer::startTimer (1000);
+}
+
+void DeviceController::rescanAndReselect (const juce::String& inputIdentifier)
+{
+    state.forgetFirmwareInfo();
+    state.applySelection();
+    scanPorts();
+
+    if (inputIdentifier.isNotEmpty())
+        state.selectUnit (inputIdentifier);
+
+    autoSelectUnit();
+}
+
+void DeviceController::queryVersion()
+{
+    requestFirmwareVersion();
 }

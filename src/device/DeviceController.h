@@ -5,6 +5,8 @@
 #include "device/MidiBackend.h"
 #include "device/SysExAckReceiver.h"
 #include "device/UnitDefinitions.h"
+#include "firmware/FirmwareUpdate.h"
+#include "firmware/FlashErase.h"
 #include "settings/UserConfigParams.h"
 #include "settings/ZandrelConfigParams.h"
 #include <deque>
@@ -18,7 +20,8 @@
     Every operation returns at once and reports once, on the message thread, through its
     completion; a request refused at the start is reported before the call returns.
 */
-class DeviceController : private juce::Timer
+class DeviceController : private juce::Timer,
+                         private FirmwareLink
 {
 public:
     explicit DeviceController (MidiBackend& backend = systemMidiBackend(), Clock& clock = systemClock());
@@ -60,28 +63,15 @@ public:
         std::uint8_t expectedReply = 0;
     };
 
-    /** A juce::Timer that calls a function. */
-    struct CallbackTimer : public juce::Timer
-    {
-        void timerCallback() override { if (callback) callback(); }
-        std::function<void()> callback;
-    };
-
     /** Firmware update: the phase that begins, and the one result of an accepted start. */
-    enum class FirmwarePhase { rebooting = 0, erasing, uploading, verifying, restarting };
-
-    enum class FirmwareResult
-    {
-        success = 0, notConnected, busy, invalidFile, wrongModel, outputFailed, ackInputFailed,
-        updateModeTimeout, eraseFailed, blockFailed, verifyFailed,
-        reconnectTimeout   // flashed, but the unit did not come back
-    };
+    using FirmwarePhase = FirmwareUpdate::Phase;
+    using FirmwareResult = FirmwareUpdate::Result;
 
     /** Flash erase on the normal port. busy: the link was in use, nothing was sent. */
-    enum class EraseResult { erased = 0, timedOut, notConnected, outputFailed, inputFailed, busy };
+    using EraseResult = FlashErase::Result;
 
     /** How long a unit may take to acknowledge an erase, in update mode or on its normal port. */
-    static constexpr juce::uint32 eraseWaitMs = 15000;
+    static constexpr juce::uint32 eraseWaitMs = FirmwareUpdate::eraseWaitMs;
 
     using UserConfigDone    = std::function<void (WavetableResult, UserConfigParams, bool calibrating)>;
     using ZandrelConfigDone = std::function<void (WavetableResult, ZandrelConfigParams)>;
@@ -96,10 +86,15 @@ public:
     void autoSelectUnit();
     bool isBusy() const;
 
-    /** Starts or stops the 1000 ms tick: scan, unit choice, version query. */
-    using juce::Timer::startTimer;
-    using juce::Timer::stopTimer;
-    using juce::Timer::isTimerRunning;
+    /** Starts or stops the 1000 ms tick: scan, unit choice, version query. A firmware update
+        pauses the tick; one started or stopped meanwhile takes effect when the update ends.
+    */
+    void startTicking();
+    void stopTicking();
+    bool isTicking() const;
+
+    /** What the tick does, at once: tests step the link through it without waiting for the timer. */
+    void tick();
 
     DeviceState& getState() noexcept                        { return state; }
     const DeviceState& getState() const noexcept            { return state; }
@@ -133,7 +128,7 @@ public:
     // Firmware-version query.
     void requestFirmwareVersion();
 
-    // Firmware update and flash erase (firmware/DeviceControllerFirmware.cpp).
+    // Firmware update and flash erase.
     /** Reads the image again, reboots the selected unit into its update mode, flashes it and
         restarts it. Ignored while an update runs; refusals and early failures are reported
         before it returns, everything else later; the result comes once, after the rescan.
@@ -141,7 +136,7 @@ public:
     void startFirmwareUpdate (const juce::File& image, std::function<void (float)> onProgress,
                               std::function<void (FirmwareResult)> onResult,
                               std::function<void (FirmwarePhase)> onPhase);
-    bool isFirmwareUpdateRunning() const noexcept   { return firmwareState != 0; }
+    bool isFirmwareUpdateRunning() const noexcept   { return firmwareUpdate.isRunning(); }
 
     /** Sends the erase command to the selected unit on its normal port and waits 15 s for it to be
         acknowledged. Refused while the link is in use; a later call drops an earlier request.
@@ -153,6 +148,16 @@ private:
     enum ConfigLayout { veloriaLayout = 0, ithraneLayout = 1, zandrelLayout = 2 };
 
     void timerCallback() override;
+
+    // The firmware update's and the erase's hooks.
+    bool isLinkHeld() const override;
+    bool isLinkInUse() const override;
+    void endBackgroundTraffic() override;
+    void closeLinkPorts() override;
+    void pauseTick() override;
+    void resumeTick() override;
+    void rescanAndReselect (const juce::String& inputIdentifier) override;
+    void queryVersion() override;
 
     // Engine.
     WavetableResult beginJob();
@@ -194,20 +199,6 @@ private:
     // Version query.
     bool acceptVersion (const std::vector<std::uint8_t>& payload);
     void finishVersionJob (WavetableResult);
-
-    // Firmware update.
-    bool requestUpdateMode();
-    void firmwareTick();
-    void openUpdatePort();
-    void handleFirmwareAck (std::uint8_t status, int answerIndex);
-    void sendNextFirmwareMessages();
-    void sendAwaitedFirmwareMessage (const juce::MidiMessage&);
-    void armFirmwareDeadline (juce::uint32 durationMs);
-    void restartUnit();
-    std::optional<PortMatch> findUnitPort (bool updateMode);
-    bool isUnitPortRunning();
-    juce::StringArray listModelPorts (bool updateMode);
-    void finishFirmwareUpdate (FirmwareResult);
 
     //==============================================================================
     MidiBackend& backend;
@@ -253,27 +244,12 @@ private:
     std::vector<DeviceDefinition> definitions;
     DeviceState state;
     std::unique_ptr<MidiOutputPort> output;
-    std::unique_ptr<SysExAckReceiver> eraseReceiver;
     juce::String currentDefinitionId;
     bool unitChosen = false;
     std::map<juce::String, juce::String> rememberedUnits;
-    CallbackTimer firmwareTimer;
-    std::unique_ptr<SysExAckReceiver> updateReceiver;
-    int firmwareState = 0;   // 0 idle, 1 waiting for the update-mode port, 2 erase sent, 3 sending, 4 waiting for the normal port
-    std::function<void (float)> onFirmwareProgress;
-    std::function<void (FirmwareResult)> onFirmwareResult;
-    std::function<void (FirmwarePhase)> onFirmwarePhase;
-    std::vector<juce::MidiMessage> firmwareMessages;
-    int blockIndex = 0, totalDataBlocks = 0, ackedBlocks = 0, blockResends = 0;
-    juce::String firmwareModelKey, flashedInputId, flashedOutputId, updateInputId, updateOutputId, reselectInputId;
-    juce::StringArray listedPorts;   // the model's ports of the awaited kind when the reboot or the restart was asked for
-    std::unique_ptr<MidiOutputPort> updateOutput;
-    bool firmwareAwaiting = false;
-    int firstFreshAnswer = 0;   // index of the first update-mode answer accepted after the last awaited send
-    juce::uint32 lastUpdateRequest = 0;
-    int updateRequestRetries = 0;
-    juce::uint32 firmwareDeadline = 0;
-    CallbackTimer eraseTimer;
+    bool tickWanted = true;   // what the tick does once an update that paused it ends
+    FirmwareUpdate firmwareUpdate { backend, clock, definitions, state, *this };
+    FlashErase flashErase { backend, clock, state, *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceController)
 };

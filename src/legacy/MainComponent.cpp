@@ -48,7 +48,7 @@ MainComponent::MainComponent (MidiBackend& backend, Clock& clock)
     controller.getState().tree.addListener (this);
     controller.scanPorts();
     controller.setDefinition ("veloria");
-    controller.startTimer (1000);
+    controller.startTicking();
 
     refreshFromDevice();
     setSize (960, 680);
@@ -57,7 +57,7 @@ MainComponent::MainComponent (MidiBackend& backend, Clock& clock)
 MainComponent::~MainComponent()
 {
     controller.getState().tree.removeListener (this);
-    controller.stopTimer();
+    controller.stopTicking();
     setLookAndFeel (nullptr);
 }
 

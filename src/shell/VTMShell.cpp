@@ -56,7 +56,7 @@ VTMShell::VTMShell (MidiBackend& backend, Clock& clock)
     deviceController.getState().tree.addListener (this);
 
     deviceController.scanPorts();
-    deviceController.startTimer (1000);
+    deviceController.startTicking();
 
     showView (0);
     setSize (1180, 760);

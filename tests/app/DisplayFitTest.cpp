@@ -69,5 +69,5 @@ TEST (MainWindow, OpensWithItsMenuAndContent)
 
     auto* shell = dynamic_cast<VTMShell*> (window.getContentComponent());
     ASSERT_NE (shell, nullptr);
-    EXPECT_TRUE (shell->getDeviceController().isTimerRunning());
+    EXPECT_TRUE (shell->getDeviceController().isTicking());
 }

@@ -58,7 +58,7 @@ public:
         if (select.isNotEmpty())
             controller.chooseUnit (select);
 
-        controller.startTimer (1000);
+        controller.startTicking();
 
         if (waitForVersion)
             pumpUntil ([this] { auto& s = controller.getState(); return s.getFirmwareStatus() != 0 || s.isInUpdateMode() || ! s.isConnected(); }, 2000);
@@ -89,7 +89,7 @@ public:
                 auto& s = controller.getState();
                 selectedAtResult = s.getInputIdentifier();
                 unitsAtResult = (int) s.getUnits().size();
-                timerAtResult = controller.isTimerRunning();
+                timerAtResult = controller.isTicking();
                 versionAskedAtResult = countSent (s.getOutputIdentifier(), 'o');
             },
             [this] (Phase p)
@@ -97,7 +97,7 @@ public:
                 phases.push_back (p);
 
                 if (p == Phase::rebooting)
-                    timerStoppedAtStart = ! controller.isTimerRunning();
+                    timerStoppedAtStart = ! controller.isTicking();
             });
     }
 
@@ -411,7 +411,7 @@ TEST_F (FirmwareUpdateTest, RefusalsAndEarlyFailures)
         EXPECT_EQ (results, std::vector<Result> { c.expected });
         EXPECT_EQ (countSent ("v1", 'z'), c.enterRequests);
         EXPECT_EQ (countSent ("v1-dfu", '|') + countSent ("out-dfu", '|'), 0);
-        EXPECT_TRUE (controller.isTimerRunning());
+        EXPECT_TRUE (controller.isTicking());
         EXPECT_FALSE (controller.isFirmwareUpdateRunning());
 
         // A refusal leaves the link as it was: the settings job still runs and no phase was shown.
