@@ -8,20 +8,8 @@ namespace
     constexpr int maxResends = 3;
     constexpr juce::uint32 retryPauseMs = 2000;
 
-    DeviceController::SysExJob makeJob (std::uint8_t command, std::vector<std::uint8_t> payload, std::uint8_t expectedReply)
-    {
-        return { makeCommandMessage (command, payload), expectedReply };
-    }
-
-    std::vector<std::uint8_t> withCrc (std::uint8_t head, const std::vector<std::uint8_t>& bytes)
-    {
-        std::vector<std::uint8_t> payload;
-        payload.reserve (bytes.size() + 5);
-        payload.push_back (head);
-        payload.insert (payload.end(), bytes.begin(), bytes.end());
-        appendCrc (payload, crc32Words (bytes.data(), bytes.size()));
-        return payload;
-    }
+    constexpr auto makeJob = LinkRequest::make;
+    constexpr auto withCrc = LinkRequest::withCrc;
 
     /** The request receiver takes every answer of the normal mode; the engine sorts them. */
     SysExAckReceiver::Filter replyFilter()
@@ -38,7 +26,12 @@ namespace
 DeviceController::DeviceController (MidiBackend& b, Clock& c)
     : backend (b), clock (c), definitions (makeUnitDefinitions())
 {
-    previewTimer.callback  = [this] { keepAlive(); };
+    preview.onKeepAliveDue = [this] { runNextActivity(); };
+    preview.onStatus = [this] (PreviewStatus status, WavetableResult result)
+    {
+        if (onPreviewStatus != nullptr)
+            onPreviewStatus (status, result);
+    };
     followTimer.callback   = [this] { pollUnitControls(); };
     replyTimer.callback    = [this] { checkReplyTimeout(); };
 }
@@ -46,13 +39,12 @@ DeviceController::DeviceController (MidiBackend& b, Clock& c)
 DeviceController::~DeviceController()
 {
     // A unit left previewing would go on playing: tell it to stop, without waiting for an answer.
-    if ((previewActive || previewStopPending) && state.isConnected())
+    if (! preview.isIdle() && state.isConnected())
         if (auto out = backend.openOutput (state.getOutputIdentifier()))
             out->sendMessageNow (makeCommandMessage (SysExCommand::previewSwitch, { 0 }));
 
     juce::Timer::stopTimer();
     followTimer.stopTimer();
-    previewTimer.stopTimer();
     replyTimer.stopTimer();
     replyReceiver.reset();
 }
@@ -121,7 +113,7 @@ void DeviceController::scanPorts()
 bool DeviceController::isBusy() const
 {
     return isFirmwareUpdateRunning() || isForegroundJobRunning() || pendingJob != nullptr
-        || previewActive || previewStopPending;
+        || ! preview.isIdle();
 }
 
 void DeviceController::autoSelectUnit()
@@ -205,7 +197,7 @@ bool DeviceController::isForegroundJobRunning() const
 
 bool DeviceController::portsNeededBetweenJobs() const
 {
-    return following || previewActive || previewStopPending;
+    return following || ! preview.isIdle();
 }
 
 DeviceController::WavetableResult DeviceController::beginJob()
@@ -392,8 +384,8 @@ void DeviceController::finishJob (WavetableResult result)
     switch (jobKind)
     {
         case previewJob:
-            finishPreviewJob (result);
-            return;
+            preview.requestsDone (result);
+            break;
 
         case pollJob:
             if (result == WavetableResult::success)
@@ -445,33 +437,9 @@ void DeviceController::runNextActivity()
     if (jobRunning || isFirmwareUpdateRunning())
         return;
 
-    std::vector<SysExJob> requests;
+    auto requests = preview.takeRequests();
 
-    if (! previewActive && previewStopPending)
-    {
-        previewStep = 2;
-        requests.push_back (makeJob (SysExCommand::previewSwitch, { 0 }, SysExCommand::acknowledge));
-        previewStopPending = false;
-    }
-    else if (previewActive && previewTablesPending)
-    {
-        previewStep = 0;
-
-        for (size_t i = 0; i < previewTableData.size(); ++i)
-            requests.push_back (makeJob (SysExCommand::previewTable, withCrc ((std::uint8_t) i, previewTableData[i]),
-                                         SysExCommand::acknowledge));
-
-        requests.push_back (makeJob (SysExCommand::previewSwitch, { 1 }, SysExCommand::acknowledge));
-        previewTablesPending = false;
-        keepAlivePending = false;
-    }
-    else if (previewActive && keepAlivePending)
-    {
-        previewStep = 1;
-        requests.push_back (makeJob (SysExCommand::previewSwitch, { 1 }, SysExCommand::acknowledge));
-        keepAlivePending = false;
-    }
-    else
+    if (requests.empty())
     {
         if (auto parked = std::exchange (pendingJob, nullptr))
             parked();
@@ -484,11 +452,8 @@ void DeviceController::runNextActivity()
 
     if (result != WavetableResult::success)
     {
-        if (previewActive)
-            stopPreviewWithError (result);
-        else
-            runNextActivity();
-
+        preview.end (result);
+        runNextActivity();
         return;
     }
 
@@ -497,19 +462,11 @@ void DeviceController::runNextActivity()
 
 void DeviceController::abortBackgroundActivity()
 {
-    previewTimer.stopTimer();
-    previewStopPending = false;
-
     if (isBackgroundJobRunning())
         endJob();
 
     closePorts();
-
-    if (previewActive)
-    {
-        previewActive = previewPlaying = previewTablesPending = keepAlivePending = false;
-        reportPreviewStatus (PreviewStatus::stopped, WavetableResult::success);
-    }
+    preview.end (WavetableResult::success);
 }
 
 //==============================================================================
@@ -672,7 +629,7 @@ std::optional<DeviceController::WavetableResult> DeviceController::beginWavetabl
     if (isForegroundJobRunning() || isFirmwareUpdateRunning())
         return WavetableResult::busy;
 
-    if (previewActive || previewStopPending || isBackgroundJobRunning())
+    if (! preview.isIdle() || isBackgroundJobRunning())
     {
         if (pendingJob != nullptr)
             return WavetableResult::busy;
@@ -796,77 +753,15 @@ bool DeviceController::acceptChunk (const std::vector<std::uint8_t>& p)
 }
 
 //==============================================================================
-void DeviceController::reportPreviewStatus (PreviewStatus status, WavetableResult result)
-{
-    if (onPreviewStatus != nullptr)
-        onPreviewStatus (status, result);
-}
-
 void DeviceController::previewTables (std::vector<std::vector<std::uint8_t>> tables)
 {
-    previewTableData = std::move (tables);
-    previewTablesPending = true;
-
-    if (! previewActive)
-    {
-        previewActive = true;
-        previewPlaying = keepAlivePending = previewStopPending = false;
-        previewTimer.startTimer (500);
-    }
-
-    runNextActivity();
-}
-
-void DeviceController::keepAlive()
-{
-    keepAlivePending = true;
+    preview.play (std::move (tables));
     runNextActivity();
 }
 
 void DeviceController::stopPreview()
 {
-    if (previewActive)
-    {
-        previewStopPending = true;
-        previewTimer.stopTimer();
-        previewActive = previewPlaying = previewTablesPending = keepAlivePending = false;
-        reportPreviewStatus (PreviewStatus::stopped, WavetableResult::success);
-    }
-
-    runNextActivity();
-}
-
-void DeviceController::stopPreviewWithError (WavetableResult result)
-{
-    previewTimer.stopTimer();
-    previewActive = previewPlaying = previewTablesPending = keepAlivePending = false;
-    reportPreviewStatus (PreviewStatus::stopped, result);
-    runNextActivity();
-}
-
-void DeviceController::finishPreviewJob (WavetableResult result)
-{
-    if (previewActive && previewStep != 2)
-    {
-        if (result == WavetableResult::success)
-        {
-            if (! previewPlaying)
-            {
-                previewPlaying = true;
-                reportPreviewStatus (PreviewStatus::playing, WavetableResult::success);
-            }
-        }
-        else if (result == WavetableResult::rejected && previewStep == 1)
-        {
-            previewTablesPending = true;
-        }
-        else
-        {
-            stopPreviewWithError (result);
-            return;
-        }
-    }
-
+    preview.stop();
     runNextActivity();
 }
 
@@ -886,7 +781,7 @@ void DeviceController::setFollowing (bool shouldFollow)
     {
         followTimer.stopTimer();
 
-        if (! jobRunning && ! previewActive && ! previewStopPending)
+        if (! jobRunning && preview.isIdle())
             closePorts();
     }
 }

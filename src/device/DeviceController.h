@@ -5,6 +5,7 @@
 #include "device/MidiBackend.h"
 #include "device/SysExAckReceiver.h"
 #include "device/UnitDefinitions.h"
+#include "device/UnitPreview.h"
 #include "firmware/FirmwareUpdate.h"
 #include "firmware/FlashErase.h"
 #include "settings/UserConfigParams.h"
@@ -28,12 +29,8 @@ public:
     ~DeviceController() override;
 
     //==============================================================================
-    enum class WavetableResult
-    {
-        success = 0, notConnected, inUpdateMode, busy, outputFailed, inputFailed, noValidReply, rejected
-    };
-
-    enum class PreviewStatus { stopped = 0, playing };
+    using WavetableResult = LinkResult;
+    using PreviewStatus = UnitPreview::Status;
 
     struct WavetableInfo
     {
@@ -57,11 +54,7 @@ public:
         std::vector<std::uint8_t> bytes;
     };
 
-    struct SysExJob
-    {
-        juce::MidiMessage message;
-        std::uint8_t expectedReply = 0;
-    };
+    using SysExJob = LinkRequest;
 
     /** Firmware update: the phase that begins, and the one result of an accepted start. */
     using FirmwarePhase = FirmwareUpdate::Phase;
@@ -190,11 +183,7 @@ private:
     bool acceptDirectory (const std::vector<std::uint8_t>& payload);
     bool acceptChunk (const std::vector<std::uint8_t>& payload);
     bool acceptControls (const std::vector<std::uint8_t>& payload);
-    void keepAlive();
-    void stopPreviewWithError (WavetableResult);
-    void finishPreviewJob (WavetableResult);
     void pollUnitControls();
-    void reportPreviewStatus (PreviewStatus, WavetableResult);
 
     // Version query.
     bool acceptVersion (const std::vector<std::uint8_t>& payload);
@@ -204,14 +193,7 @@ private:
     MidiBackend& backend;
     Clock& clock;
 
-    bool previewActive = false;
-    bool previewPlaying = false;
-    bool previewTablesPending = false;
-    bool keepAlivePending = false;
-    bool previewStopPending = false;
-    int previewStep = 0;
-    std::vector<std::vector<std::uint8_t>> previewTableData;
-    CallbackTimer previewTimer;
+    UnitPreview preview;
     std::function<void()> pendingJob;
     UserConfigParams userConfigResult;
     bool calibrating = false;
