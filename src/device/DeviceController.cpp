@@ -85,10 +85,7 @@ void DeviceController::scanPorts()
 {
     const bool wasConnected = state.isConnected();
     const auto scanned = scanMidiPorts (backend, definitions);
-    const auto slots = state.numberSlots (scanned);
-
-    if (! state.childrenMatch (scanned))
-        state.replaceUnits (scanned, slots);
+    state.takeScan (scanned);
 
     if (wasConnected && ! state.isConnected())
         flashErase.drop();
@@ -828,10 +825,8 @@ void DeviceController::requestFirmwareVersion()
 
     const auto inputId = state.getInputIdentifier();
 
-    if (auto info = state.firmwareInfo.find (inputId); info != state.firmwareInfo.end())
-        for (auto& unit : state.getUnits())
-            if (unit.inputIdentifier == inputId && unit.deviceName == info->second.deviceName)
-                return;
+    if (state.knowsFirmware (inputId))
+        return;
 
     if (! versionQueryPause.isOver (clock.now()))
         return;

@@ -89,7 +89,6 @@ public:
     /** What the tick does, at once: tests step the link through it without waiting for the timer. */
     void tick();
 
-    DeviceState& getState() noexcept                        { return state; }
     const DeviceState& getState() const noexcept            { return state; }
     const std::vector<DeviceDefinition>& getDefinitions() const noexcept { return definitions; }
     juce::String getCurrentDefinitionId() const             { return currentDefinitionId; }

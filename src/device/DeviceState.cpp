@@ -126,7 +126,26 @@ void DeviceState::forgetFirmwareInfo()
     firmwareInfo.clear();
 }
 
+bool DeviceState::knowsFirmware (const juce::String& inputIdentifier) const
+{
+    auto info = firmwareInfo.find (inputIdentifier);
+
+    if (info == firmwareInfo.end())
+        return false;
+
+    auto unit = findUnit (inputIdentifier);
+    return unit.isValid() && unit[DeviceIds::deviceName].toString() == info->second.deviceName;
+}
+
 //==============================================================================
+void DeviceState::takeScan (const std::vector<PortMatch>& scanned)
+{
+    const auto slots = numberSlots (scanned);
+
+    if (! childrenMatch (scanned))
+        replaceUnits (scanned, slots);
+}
+
 std::vector<int> DeviceState::numberSlots (const std::vector<PortMatch>& scanned)
 {
     std::map<juce::String, std::set<juce::String>> present;

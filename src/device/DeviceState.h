@@ -42,13 +42,31 @@ public:
     std::vector<UnitInfo> getUnitsForDefinition (const juce::String& definitionId) const;
     int getSelectedSlot() const;
 
+    /** The unit asked for, whether or not it is plugged in now. */
+    juce::String getSelectedInput() const           { return selectedInput; }
+
+    /** Listening needs no write access: the listener is the caller's, the tree stays the link's. */
+    void addListener (juce::ValueTree::Listener* l) const      { const_cast<juce::ValueTree&> (tree).addListener (l); }
+    void removeListener (juce::ValueTree::Listener* l) const   { const_cast<juce::ValueTree&> (tree).removeListener (l); }
+
+    juce::ValueTree tree { DeviceIds::DeviceState };
+
+    /** True when a port name marks a unit in update mode. */
+    static bool isUpdateModeName (const juce::String& portName);
+
+private:
+    friend class DeviceController;
+    friend struct DeviceStateTesting;   // the unit tests drive the writers without a link
+
     //==============================================================================
-    // Updaters: the DeviceController's alone.
     void selectUnit (const juce::String& inputIdentifier);
     void applySelection();
     void recordFirmwareInfo (const juce::String& inputIdentifier, const juce::String& deviceName,
                              int status, const juce::String& version);
     void forgetFirmwareInfo();
+
+    /** Takes a port scan: numbers the units and rebuilds the children when they changed. */
+    void takeScan (const std::vector<PortMatch>& scanned);
 
     /** Gives each scanned unit its slot number (a unit keeps its number while it stays plugged in). */
     std::vector<int> numberSlots (const std::vector<PortMatch>& scanned);
@@ -59,7 +77,11 @@ public:
     /** Rebuilds the "Unit" children, prunes the firmware records and applies the selection. */
     void replaceUnits (const std::vector<PortMatch>& scanned, const std::vector<int>& slots);
 
-    //==============================================================================
+    /** True when the version of this unit, as it is named now, is known. */
+    bool knowsFirmware (const juce::String& inputIdentifier) const;
+
+    juce::ValueTree findUnit (const juce::String& inputIdentifier) const;
+
     struct FirmwareInfo
     {
         juce::String deviceName;   // the port name when the version was asked
@@ -67,16 +89,9 @@ public:
         juce::String version;
     };
 
-    juce::ValueTree tree { DeviceIds::DeviceState };
     juce::String selectedInput;
     std::map<juce::String, FirmwareInfo> firmwareInfo;
     std::map<juce::String, std::map<juce::String, int>> slotNumbers;
-
-    /** True when a port name marks a unit in update mode. */
-    static bool isUpdateModeName (const juce::String& portName);
-
-private:
-    juce::ValueTree findUnit (const juce::String& inputIdentifier) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceState)
 };

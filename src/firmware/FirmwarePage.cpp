@@ -53,14 +53,14 @@ FirmwarePage::FirmwarePage (DeviceController& controller)
     addChildComponent (versionLabel);
     addChildComponent (invalidLabel);
 
-    deviceController.getState().tree.addListener (this);
+    deviceController.getState().addListener (this);
     validateFirmwareFile();
 }
 
 FirmwarePage::~FirmwarePage()
 {
     // An update that runs goes on in the device link; its handlers find the page gone and do nothing.
-    deviceController.getState().tree.removeListener (this);
+    deviceController.getState().removeListener (this);
     setLookAndFeel (nullptr);
     confirmDialog.reset();
     chooser.reset();

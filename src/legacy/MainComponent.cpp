@@ -45,7 +45,7 @@ MainComponent::MainComponent (MidiBackend& backend, Clock& clock)
     showPanel (0);
 
     // The earlier view served the Veloria alone; without a model open the link selects no unit.
-    controller.getState().tree.addListener (this);
+    controller.getState().addListener (this);
     controller.scanPorts();
     controller.setDefinition ("veloria");
     controller.startTicking();
@@ -56,7 +56,7 @@ MainComponent::MainComponent (MidiBackend& backend, Clock& clock)
 
 MainComponent::~MainComponent()
 {
-    controller.getState().tree.removeListener (this);
+    controller.getState().removeListener (this);
     controller.stopTicking();
     setLookAndFeel (nullptr);
 }

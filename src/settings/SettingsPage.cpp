@@ -41,13 +41,13 @@ SettingsPage::SettingsPage (DeviceController& controller)
     writeButton.onClick = [this] { writeToDevice(); };
     resetButton.onClick = [this] { resetDefaults(); };
 
-    deviceController.getState().tree.addListener (this);
+    deviceController.getState().addListener (this);
 }
 
 SettingsPage::~SettingsPage()
 {
     cancelPendingUpdate();
-    deviceController.getState().tree.removeListener (this);
+    deviceController.getState().removeListener (this);
     setLookAndFeel (nullptr);
 }
 
@@ -150,7 +150,7 @@ void SettingsPage::refreshFromDevice()
     if (! canTalkToUnit())
     {
         // Edits made for the unit that is away stay, so that plugging it in again loses nothing.
-        if (! hasData || isInSync() || state.selectedInput != unitId)
+        if (! hasData || isInSync() || state.getSelectedInput() != unitId)
         {
             hasData = false;
             showDefaults();
@@ -158,7 +158,7 @@ void SettingsPage::refreshFromDevice()
 
         if (state.isInUpdateMode())
             setStatus (settingsResultText (Result::inUpdateMode), Palette::dimText);
-        else if (state.selectedInput.isNotEmpty())
+        else if (state.getSelectedInput().isNotEmpty())
             setStatus (joinStatus ("Unit unplugged", "plug it in again"), Palette::dimText);
         else
             setStatus (getConnectText(), Palette::dimText);

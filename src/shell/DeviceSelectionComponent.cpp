@@ -50,14 +50,14 @@ DeviceSelectionComponent::DeviceSelectionComponent (DeviceController& controller
         tileArea.addAndMakeVisible (tile);
     }
 
-    deviceController.getState().tree.addListener (this);
+    deviceController.getState().addListener (this);
     refreshTiles();
     setSize (1180, 760);
 }
 
 DeviceSelectionComponent::~DeviceSelectionComponent()
 {
-    deviceController.getState().tree.removeListener (this);
+    deviceController.getState().removeListener (this);
     cancelPendingUpdate();
     setLookAndFeel (nullptr);
     tiles.clear();

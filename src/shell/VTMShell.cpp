@@ -53,7 +53,7 @@ VTMShell::VTMShell (MidiBackend& backend, Clock& clock)
     addChildComponent (zandrelConfigPage);
     addChildComponent (wavetablePage);
 
-    deviceController.getState().tree.addListener (this);
+    deviceController.getState().addListener (this);
 
     deviceController.scanPorts();
     deviceController.startTicking();
@@ -65,7 +65,7 @@ VTMShell::VTMShell (MidiBackend& backend, Clock& clock)
 VTMShell::~VTMShell()
 {
     cancelPendingUpdate();
-    deviceController.getState().tree.removeListener (this);
+    deviceController.getState().removeListener (this);
 
     setLookAndFeel (nullptr);
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
@@ -199,7 +199,7 @@ void VTMShell::refreshUnitState()
     const auto connected = state.isConnected();
     const auto units = state.getUnitsForDefinition (currentDefinition->id);
 
-    unitPicker.setUnits (units, state.selectedInput, connected, currentDefinition->name);
+    unitPicker.setUnits (units, state.getSelectedInput(), connected, currentDefinition->name);
     unitPicker.setFirmware (state.getFirmwareStatus(), state.tree[DeviceIds::firmwareVersion].toString());
 
     auto unitLabel = currentDefinition->name;

@@ -123,7 +123,7 @@ WavetablePage::WavetablePage (DeviceController& controller)
     {
         handlePreviewStatus (status, result);
     };
-    deviceController.getState().tree.addListener (this);
+    deviceController.getState().addListener (this);
     deviceController.onUnitControls = [this] (DeviceController::UnitControls controls) { handleUnitControls (controls); };
 
     updatePreviewTarget();
@@ -137,7 +137,7 @@ WavetablePage::WavetablePage (DeviceController& controller)
 
 WavetablePage::~WavetablePage()
 {
-    deviceController.getState().tree.removeListener (this);
+    deviceController.getState().removeListener (this);
     deviceController.onPreviewStatus = nullptr;
     deviceController.onUnitControls = nullptr;
 

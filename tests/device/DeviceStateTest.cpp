@@ -1,8 +1,24 @@
 #include <gtest/gtest.h>
 #include "device/DeviceState.h"
 
+/** The writers, which only the link may call elsewhere. */
+struct DeviceStateTesting
+{
+    static void scan (DeviceState& s, const std::vector<PortMatch>& units)   { s.takeScan (units); }
+    static void selectUnit (DeviceState& s, const juce::String& id)          { s.selectUnit (id); }
+    static void record (DeviceState& s, const juce::String& id, const juce::String& name, int status, const juce::String& version)
+    {
+        s.recordFirmwareInfo (id, name, status, version);
+    }
+    static void forgetFirmwareInfo (DeviceState& s)                           { s.forgetFirmwareInfo(); }
+    static void applySelection (DeviceState& s)                               { s.applySelection(); }
+    static bool hasFirmwareRecords (const DeviceState& s)                     { return ! s.firmwareInfo.empty(); }
+};
+
 namespace
 {
+    using W = DeviceStateTesting;
+
     struct ChangeCounter : public juce::ValueTree::Listener
     {
         void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& id) override { properties.add (id.toString()); }
@@ -16,12 +32,7 @@ namespace
     PortMatch veloria (const char* id, const char* name = "Veloria") { return { "veloria", name, id, id }; }
     PortMatch zandrel (const char* id) { return { "zandrel", "Zandrel", id, id }; }
 
-    void scan (DeviceState& s, const std::vector<PortMatch>& units)
-    {
-        auto slots = s.numberSlots (units);
-        if (! s.childrenMatch (units))
-            s.replaceUnits (units, slots);
-    }
+    void scan (DeviceState& s, const std::vector<PortMatch>& units) { W::scan (s, units); }
 }
 
 TEST (DeviceState, DefaultsWithNoUnit)
@@ -61,7 +72,7 @@ TEST (DeviceState, SelectionFollowsTheUnitAcrossUnplugAndReplug)
 {
     DeviceState s;
     scan (s, { veloria ("a"), veloria ("b") });
-    s.selectUnit ("b");
+    W::selectUnit (s, "b");
 
     EXPECT_TRUE (s.isConnected());
     EXPECT_EQ (s.getInputIdentifier(), "b");
@@ -70,7 +81,7 @@ TEST (DeviceState, SelectionFollowsTheUnitAcrossUnplugAndReplug)
     scan (s, { veloria ("a") });
     EXPECT_FALSE (s.isConnected());
     EXPECT_EQ (s.getInputIdentifier(), "");
-    EXPECT_EQ (s.selectedInput, "b");
+    EXPECT_EQ (s.getSelectedInput(), "b");
 
     scan (s, { veloria ("a"), veloria ("b") });
     EXPECT_TRUE (s.isConnected());
@@ -81,7 +92,7 @@ TEST (DeviceState, ChildrenAreReplacedOnlyWhenTheListChanges)
 {
     DeviceState s;
     ChangeCounter counter;
-    s.tree.addListener (&counter);
+    s.addListener (&counter);
 
     scan (s, { veloria ("a") });
     EXPECT_EQ (counter.added, 1);
@@ -96,31 +107,31 @@ TEST (DeviceState, ChildrenAreReplacedOnlyWhenTheListChanges)
     scan (s, { veloria ("a", "Veloria_DFU") });   // a rename counts as a change
     EXPECT_EQ (counter.removed, 1);
     EXPECT_EQ (counter.added, 1);
-    s.tree.removeListener (&counter);
+    s.removeListener (&counter);
 }
 
 TEST (DeviceState, FirmwareRecordsCountOnlyUnderTheirPortName)
 {
     DeviceState s;
     scan (s, { veloria ("a") });
-    s.selectUnit ("a");
+    W::selectUnit (s, "a");
 
-    s.recordFirmwareInfo ("a", "Veloria", 1, "1.2.3");
+    W::record (s, "a", "Veloria", 1, "1.2.3");
     EXPECT_EQ (s.getFirmwareStatus(), 1);
     EXPECT_EQ (s.getFirmwareVersion(), "1.2.3");
 
-    s.recordFirmwareInfo ("a", "Other name", 2, {});          // no such unit: dropped
+    W::record (s, "a", "Other name", 2, {});          // no such unit: dropped
     EXPECT_EQ (s.getFirmwareStatus(), 1);
 
     scan (s, { veloria ("a", "Veloria_dfu") });
     EXPECT_TRUE (s.isInUpdateMode());                          // lower case counts too
     EXPECT_EQ (s.getFirmwareStatus(), 0);
     EXPECT_EQ (s.getFirmwareVersion(), "");
-    EXPECT_TRUE (s.firmwareInfo.empty());                      // pruned: the name changed
+    EXPECT_FALSE (W::hasFirmwareRecords (s));                    // pruned: the name changed
 
-    s.recordFirmwareInfo ("a", "Veloria_dfu", 2, {});
+    W::record (s, "a", "Veloria_dfu", 2, {});
     EXPECT_EQ (s.getFirmwareStatus(), 2);
-    s.forgetFirmwareInfo();
-    s.applySelection();
+    W::forgetFirmwareInfo (s);
+    W::applySelection (s);
     EXPECT_EQ (s.getFirmwareStatus(), 0);
 }

@@ -17,7 +17,7 @@ namespace
     {
         VirtualMidiBackend backend;
         DeviceController controller { backend };
-        DeviceState& state = controller.getState();
+        const DeviceState& state = controller.getState();
 
         juce::String selected() const { return state.isConnected() ? state.getInputIdentifier() : juce::String(); }
     };
@@ -59,7 +59,7 @@ TEST_F (ControllerTest, UnchangedPortsRebuildNothing)
     ASSERT_EQ (state.getUnits().size(), 1u);
 
     Listener listener;
-    state.tree.addListener (&listener);
+    state.addListener (&listener);
     controller.scanPorts();
     controller.scanPorts();
     EXPECT_EQ (listener.calls, 0);
@@ -68,7 +68,7 @@ TEST_F (ControllerTest, UnchangedPortsRebuildNothing)
     controller.scanPorts();
     EXPECT_GT (listener.calls, 0);
     EXPECT_EQ (state.getUnits()[0].deviceName, "Veloria_DFU");
-    state.tree.removeListener (&listener);
+    state.removeListener (&listener);
 
     controller.setDefinition ("veloria");
     EXPECT_TRUE (state.isInUpdateMode());

@@ -36,7 +36,7 @@ struct SettingsPageFixture : public ::testing::Test
     }
 
     DeviceController& controller()      { return h->controller(); }
-    DeviceState& state()                { return h->state(); }
+    const DeviceState& state()          { return h->state(); }
 
     static juce::String modelId (Model model)
     {

@@ -221,12 +221,13 @@ TEST (VTMShell, RefreshesOnTheSelectionAndOnUnitsComingAndGoingButNotOnAUnitsOwn
           .setProperty (DeviceIds::deviceName, "Veloria", nullptr)
           .setProperty (DeviceIds::inputIdentifier, "veloria-b", nullptr)
           .setProperty (DeviceIds::slot, 2, nullptr);
-    h.state().tree.appendChild (second, nullptr);
+    auto tree = h.state().tree;   // a handle on the same units: the test plays the link
+    tree.appendChild (second, nullptr);
     h.settle();
     ASSERT_EQ (picker.getUnits().size(), 2u);
     EXPECT_EQ (picker.getUnits()[0].deviceName, "Renamed");
 
-    h.state().tree.removeChild (second, nullptr);
+    tree.removeChild (second, nullptr);
     h.settle();
     EXPECT_EQ (picker.getUnits().size(), 1u);
 

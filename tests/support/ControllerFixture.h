@@ -21,7 +21,7 @@ struct ControllerFixture : public ::testing::Test
     VirtualMidiBackend backend;
     std::vector<std::unique_ptr<SimulatedUnit>> units;       // outlive the controller
     std::unique_ptr<DeviceController> controller = std::make_unique<DeviceController> (backend, clock);
-    DeviceState& state = controller->getState();
+    const DeviceState& state = controller->getState();
 
     ~ControllerFixture() override
     {

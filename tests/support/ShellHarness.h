@@ -59,7 +59,7 @@ public:
     std::unique_ptr<TestWindow> window;
 
     DeviceController& controller() const     { return shell->getDeviceController(); }
-    DeviceState& state() const               { return shell->getDeviceController().getState(); }
+    const DeviceState& state() const         { return shell->getDeviceController().getState(); }
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ShellHarness)
