@@ -1,4 +1,5 @@
 #include "firmware/FirmwarePage.h"
+#include "firmware/FirmwareUpdateText.h"
 #include "look/DrawingHelpers.h"
 #include "look/SettingsFile.h"
 
@@ -272,21 +273,8 @@ void FirmwarePage::startUpdate()
 
 void FirmwarePage::showPhase (DeviceController::FirmwarePhase phase)
 {
-    using Phase = DeviceController::FirmwarePhase;
-
-    const char* text = nullptr;
-
-    switch (phase)
-    {
-        case Phase::rebooting:   text = "Rebooting into update mode"; break;
-        case Phase::erasing:     text = "Erasing"; break;
-        case Phase::uploading:   text = "Uploading"; break;
-        case Phase::verifying:   text = "Verifying"; break;
-        case Phase::restarting:  text = "Restarting"; break;
-        default:                 return;
-    }
-
-    setStatus (text + ellipsis, Palette::amber);
+    if (const auto text = firmwarePhaseText (phase); text.isNotEmpty())
+        setStatus (text + ellipsis, Palette::amber);
 }
 
 void FirmwarePage::showProgress (float value)
@@ -322,31 +310,15 @@ void FirmwarePage::showResult (DeviceController::FirmwareResult result)
         return;
     }
 
-    juce::String text;
-
-    switch (result)
-    {
-        case Result::notConnected:       text = "Device not connected"; break;
-        case Result::busy:               text = "Device busy (wavetable transfer)"; break;
-        case Result::invalidFile:
-        case Result::wrongModel:         text = withSecretHint ("Invalid firmware file"); break;
-        case Result::outputFailed:       text = "Couldn't open MIDI output"; break;
-        case Result::ackInputFailed:     text = "Couldn't open device for ACKs"; break;
-        case Result::updateModeTimeout:  text = "Device didn't enter update mode"; break;
-        case Result::eraseFailed:        text = "Erase not acknowledged"; break;
-        case Result::blockFailed:        text = joinStatus ("Upload failed", "bad block"); break;
-        case Result::verifyFailed:       text = "Verification failed on device"; break;
-        case Result::success:
-        case Result::reconnectTimeout:
-        default:                         break;
-    }
+    const bool fileUnusable = result == Result::invalidFile || result == Result::wrongModel;
+    const auto text = firmwareFailureText (result);
 
     setBarColour (Palette::red);
     percentLabel.setColour (juce::Label::textColourId, Palette::errorText);
-    setStatus (text, Palette::red);
+    setStatus (fileUnusable ? withSecretHint (text) : text, Palette::red);
 
     // The file changed since it was chosen: show it as unusable rather than offer it again.
-    if (result == Result::invalidFile || result == Result::wrongModel)
+    if (fileUnusable)
         validateFirmwareFile();
 }
 
