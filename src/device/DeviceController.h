@@ -1,22 +1,20 @@
 #pragma once
 
 #include "device/Clock.h"
+#include "device/ControlsPollJob.h"
 #include "device/DeviceState.h"
 #include "device/MidiBackend.h"
-#include "device/SysExAckReceiver.h"
+#include "device/RequestEngine.h"
+#include "device/SettingsJob.h"
 #include "device/UnitDefinitions.h"
 #include "device/UnitPreview.h"
+#include "device/WavetableJob.h"
 #include "firmware/FirmwareUpdate.h"
 #include "firmware/FlashErase.h"
-#include "settings/UserConfigParams.h"
-#include "settings/ZandrelConfigParams.h"
-#include <deque>
 #include <map>
-#include <optional>
 
 /** The device link: finds the units among the MIDI ports, keeps the DeviceState, and runs every
-    SysEx exchange with the selected unit through one request queue with acknowledgements,
-    time-outs and retries.
+    SysEx exchange with the selected unit as a job, one at a time, through its RequestEngine.
 
     Every operation returns at once and reports once, on the message thread, through its
     completion; a request refused at the start is reported before the call returns.
@@ -31,30 +29,10 @@ public:
     //==============================================================================
     using WavetableResult = LinkResult;
     using PreviewStatus = UnitPreview::Status;
-
-    struct WavetableInfo
-    {
-        int format = 0;
-        int bankCount = 0;
-        int slotMask = 0;
-        bool complete = false;
-        int waveCounts[4] {};
-    };
-
-    struct UnitControls
-    {
-        int x = 0, y = 0, bankCount = 0;
-        bool hasWavetables = false;
-        bool statusBit1 = false;
-    };
-
-    struct TableUpload
-    {
-        int tableId = 0;                       // bank x 32 + wave x 8 + table
-        std::vector<std::uint8_t> bytes;
-    };
-
-    using SysExJob = LinkRequest;
+    using WavetableInfo = WavetableJob::Info;
+    using UnitControls = ControlsPollJob::Controls;
+    using TableUpload = WavetableUploadJob::Table;
+    using TablesRead = WavetableReadJob::Tables;
 
     /** Firmware update: the phase that begins, and the one result of an accepted start. */
     using FirmwarePhase = FirmwareUpdate::Phase;
@@ -66,9 +44,8 @@ public:
     /** How long a unit may take to acknowledge an erase, in update mode or on its normal port. */
     static constexpr juce::uint32 eraseWaitMs = FirmwareUpdate::eraseWaitMs;
 
-    using UserConfigDone    = std::function<void (WavetableResult, UserConfigParams, bool calibrating)>;
-    using ZandrelConfigDone = std::function<void (WavetableResult, ZandrelConfigParams)>;
-    using TablesRead        = std::map<int, std::vector<std::uint8_t>>;
+    using UserConfigDone    = SettingsJob::UserDone;
+    using ZandrelConfigDone = SettingsJob::ZandrelDone;
 
     //==============================================================================
     // Ports and unit choice.
@@ -85,9 +62,6 @@ public:
     void startTicking();
     void stopTicking();
     bool isTicking() const;
-
-    /** What the tick does, at once: tests step the link through it without waiting for the timer. */
-    void tick();
 
     const DeviceState& getState() const noexcept            { return state; }
     const std::vector<DeviceDefinition>& getDefinitions() const noexcept { return definitions; }
@@ -136,10 +110,24 @@ public:
     void eraseFlash (std::function<void (EraseResult)> onDone);
 
 private:
-    enum JobKind { uploadJob = 0, readJob = 1, previewJob = 2, pollJob = 3, settingsJob = 4, versionJob = 6 };
-    enum ConfigLayout { veloriaLayout = 0, ithraneLayout = 1, zandrelLayout = 2 };
+    /** What becomes of a job when it is asked for: it runs; it waits for the link (one at most)
+        and is built again then; it is refused as busy; or, a background job, it is not started.
+    */
+    enum class Admission { run, park, busy, skip };
 
     void timerCallback() override;
+    void tick();
+
+    // The link's jobs.
+    Admission admit (LinkJob::Kind) const;
+    void submit (std::unique_ptr<LinkJob>, std::function<void()> buildAgain);
+    bool start (std::unique_ptr<LinkJob>);
+    void serveFreeLink();
+    bool isForegroundJobRunning() const;
+    void abortBackgroundActivity();
+    void pollUnitControls();
+    void finishPoll (LinkResult, UnitControls);
+    void finishVersionQuery (LinkResult, const juce::String& inputId, const juce::String& name, const juce::String& version);
 
     // The firmware update's and the erase's hooks.
     bool isLinkHeld() const override;
@@ -151,83 +139,25 @@ private:
     void rescanAndReselect (const juce::String& inputIdentifier) override;
     void queryVersion() override;
 
-    // Engine.
-    WavetableResult beginJob();
-    void sendFront();
-    void checkReplyTimeout();
-    void handleReply (const std::vector<std::uint8_t>& body, int answerIndex);
-    void retryFront();
-    void stepDone();
-    void finishJob (WavetableResult);
-    void endJob();
-    void closePorts();
-    void runNextActivity();
-    bool isBackgroundJobRunning() const;
-    bool isForegroundJobRunning() const;
-    bool portsNeededBetweenJobs() const;
-    void startQueue (int kind, std::vector<SysExJob> requests);
-    void abortBackgroundActivity();
-    bool acceptAnswer (std::uint8_t command, const std::vector<std::uint8_t>& payload);
-
-    // Settings.
-    void runSettingsJob (std::vector<SysExJob> requests, int layout,
-                         std::function<void (WavetableResult)> onDone, std::function<void()> retry);
-    bool acceptSettings (const std::vector<std::uint8_t>& payload);
-
-    // Wavetables, preview, following.
-    /** Opens the link for a wavetable transfer; parks the call (empty result) while background
-        traffic or a unit preview holds the link, and stops the preview.
-    */
-    std::optional<WavetableResult> beginWavetableJob (std::function<void()> retry);
-    bool acceptDirectory (const std::vector<std::uint8_t>& payload);
-    bool acceptChunk (const std::vector<std::uint8_t>& payload);
-    bool acceptControls (const std::vector<std::uint8_t>& payload);
-    void pollUnitControls();
-
-    // Version query.
-    bool acceptVersion (const std::vector<std::uint8_t>& payload);
-    void finishVersionJob (WavetableResult);
-
     //==============================================================================
     MidiBackend& backend;
     Clock& clock;
+    std::vector<DeviceDefinition> definitions;
+    DeviceState state;
 
+    RequestEngine engine { backend, clock };
     UnitPreview preview;
-    std::function<void()> pendingJob;
-    UserConfigParams userConfigResult;
-    bool calibrating = false;
-    ZandrelConfigParams zandrelConfigResult;
-    int configLayout = 0;
-    std::function<void (WavetableResult)> onJobDone;
+    std::function<void()> parkedJob;    // builds the waiting request again once the link is free
+
     CallbackTimer followTimer;
     bool following = false;
     ClockPause followPause;             // no poll starts before it is over
-    UnitControls unitControls;
-    juce::String versionQueryInput, versionQueryName, versionText;
     ClockPause versionQueryPause;       // no query starts before it is over
-    std::deque<SysExJob> requestQueue;
-    std::unique_ptr<SysExAckReceiver> replyReceiver;
-    juce::String openInputId, openOutputId;
-    CallbackTimer replyTimer;
-    bool jobRunning = false;
-    int jobKind = 0;
-    bool awaitingReply = false;
-    int firstReplyIndex = 0;   // index of the first answer accepted after the request in flight first went out
-    int retries = 0;
-    int totalSteps = 0;
-    int doneSteps = 0;
-    juce::uint32 replyDeadline = 0;
-    WavetableInfo wavetableInfo;
-    TablesRead readTables;
-    std::function<void (float)> onTransferProgress;
-    std::function<void (WavetableResult, WavetableInfo)> onUploadDone;
-    std::function<void (WavetableResult, WavetableInfo, TablesRead)> onReadDone;
-    std::vector<DeviceDefinition> definitions;
-    DeviceState state;
-    std::unique_ptr<MidiOutputPort> output;
+
     juce::String currentDefinitionId;
     bool unitChosen = false;
     std::map<juce::String, juce::String> rememberedUnits;
+
     bool tickWanted = true;   // what the tick does once an update that paused it ends
     FirmwareUpdate firmwareUpdate { backend, clock, definitions, state, *this };
     FlashErase flashErase { backend, clock, state, *this };

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "device/CallbackTimer.h"
+#include "device/Clock.h"
+#include "device/DeviceState.h"
+#include "device/LinkJob.h"
+#include "device/MidiBackend.h"
+#include "device/SysExAckReceiver.h"
+
+/** Runs one LinkJob at a time on the selected unit's ports: sends its requests one by one, waits
+    for each answer, resends on silence or a resend request, and ends the job once.
+*/
+class RequestEngine
+{
+public:
+    RequestEngine (MidiBackend&, Clock&);
+    ~RequestEngine();
+
+    /** Opens the ports to a unit, or keeps those already open to it. */
+    LinkResult open (const juce::String& inputIdentifier, const juce::String& outputIdentifier);
+
+    /** Runs a job with requests on the open ports; nothing else may run. */
+    void run (std::unique_ptr<LinkJob>);
+
+    bool isRunning() const noexcept              { return job != nullptr; }
+    bool isRunningBackground() const noexcept    { return job != nullptr && job->isBackground(); }
+
+    /** Ends the job in flight without its completion. */
+    void abandon();
+
+    void closePorts();
+
+    /** Ports whose unit was unplugged are dead even if a unit comes back under the same
+        identifier: they are closed, or left to the job in flight to time out on.
+    */
+    void dropPortsMissingFrom (const std::vector<PortMatch>& scanned);
+
+    /** Asked as a job ends: whether its ports stay open for the next one. */
+    std::function<bool()> keepPortsBetweenJobs;
+
+    /** After a job's completion: the link is free again. */
+    std::function<void()> onJobEnded;
+
+private:
+    void sendFront();
+    void checkReplyTimeout();
+    void handleReply (const std::vector<std::uint8_t>& body, int answerIndex);
+    void retryFront();
+    void stepDone();
+    std::unique_ptr<LinkJob> end();
+    void finish (LinkResult);
+
+    MidiBackend& backend;
+    Clock& clock;
+    std::unique_ptr<LinkJob> job;
+    std::unique_ptr<MidiOutputPort> output;
+    std::unique_ptr<SysExAckReceiver> receiver;
+    juce::String openInputId, openOutputId;
+    CallbackTimer replyTimer;
+    bool awaitingReply = false;
+    int firstReplyIndex = 0;   // index of the first answer accepted after the request in flight first went out
+    int retries = 0;
+    juce::uint32 replyDeadline = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RequestEngine)
+};

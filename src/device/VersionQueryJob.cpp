@@ -1,0 +1,23 @@
+#include "device/VersionQueryJob.h"
+#include "device/SysExFrames.h"
+
+VersionQueryJob::VersionQueryJob (Done done)
+    : LinkJob (Kind::background, { LinkRequest::make (SysExCommand::firmwareVersion, {}, SysExCommand::firmwareVersion) }),
+      onDone (std::move (done))
+{
+}
+
+bool VersionQueryJob::acceptAnswer (std::uint8_t command, const std::vector<std::uint8_t>& p)
+{
+    if (command != SysExCommand::firmwareVersion || p.size() < 17 || p[0] == 0)
+        return false;
+
+    version = decodeVersionText (p);
+    return true;
+}
+
+void VersionQueryJob::complete (LinkResult result)
+{
+    if (auto done = std::exchange (onDone, nullptr))
+        done (result, version);
+}
