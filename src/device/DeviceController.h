@@ -53,7 +53,6 @@ public:
     void setDefinition (const juce::String& definitionId);
     void leaveDefinition();
     void chooseUnit (const juce::String& inputIdentifier);
-    void autoSelectUnit();
     bool isBusy() const;
 
     /** Starts or stops the 1000 ms tick: scan, unit choice, version query. A firmware update
@@ -61,10 +60,18 @@ public:
     */
     void startTicking();
     void stopTicking();
+
+    // The tick and its steps, public so that tests can take them at the moment they choose
+    // instead of waiting for the timer.
+    void tick();
+    void autoSelectUnit();
+    void requestFirmwareVersion();
     bool isTicking() const;
 
     const DeviceState& getState() const noexcept            { return state; }
     const std::vector<DeviceDefinition>& getDefinitions() const noexcept { return definitions; }
+
+    /** The model the pages show; the shell keeps its own choice, tests check the link's. */
     juce::String getCurrentDefinitionId() const             { return currentDefinitionId; }
 
     //==============================================================================
@@ -91,9 +98,6 @@ public:
     std::function<void (PreviewStatus, WavetableResult)> onPreviewStatus;
     std::function<void (UnitControls)> onUnitControls;
 
-    // Firmware-version query.
-    void requestFirmwareVersion();
-
     // Firmware update and flash erase.
     /** Reads the image again, reboots the selected unit into its update mode, flashes it and
         restarts it. Ignored while an update runs; refusals and early failures are reported
@@ -102,7 +106,7 @@ public:
     void startFirmwareUpdate (const juce::File& image, std::function<void (float)> onProgress,
                               std::function<void (FirmwareResult)> onResult,
                               std::function<void (FirmwarePhase)> onPhase);
-    bool isFirmwareUpdateRunning() const noexcept   { return firmwareUpdate.isRunning(); }
+    bool isFirmwareUpdateRunning() const noexcept   { return firmwareUpdate.isRunning(); }   // pages see it through isBusy(); tests look closer
 
     /** Sends the erase command to the selected unit on its normal port and waits 15 s for it to be
         acknowledged. Refused while the link is in use; a later call drops an earlier request.
@@ -116,7 +120,6 @@ private:
     enum class Admission { run, park, busy, skip };
 
     void timerCallback() override;
-    void tick();
 
     // The link's jobs.
     Admission admit (LinkJob::Kind) const;

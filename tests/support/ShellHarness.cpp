@@ -25,9 +25,7 @@ void ShellHarness::rescan()
 {
     // The real tick comes a second after the last one: answers already on their way are in by then.
     settle();
-    controller().scanPorts();
-    controller().autoSelectUnit();
-    controller().requestFirmwareVersion();
+    controller().tick();
     settle();
 }
 
