@@ -1,5 +1,4 @@
 #include "wavetable/WavetableDrawing.h"
-#include "wavetable/WavetableLayout.h"
 #include "look/VTMLookAndFeel.h"
 
 #include <cmath>
@@ -102,25 +101,24 @@ void drawWave (juce::Graphics& g, juce::Rectangle<float> r, const std::vector<fl
     g.strokePath (path, roundStroke (thickness));
 }
 
-void drawFaderLabel (juce::Graphics& g, const VTMLookAndFeel& look, int centreX, const juce::String& name, double value, bool enabled)
+void drawFaderLabel (juce::Graphics& g, const VTMLookAndFeel& look, int centreX, int nameY, int valueY,
+                     const juce::String& name, double value, bool enabled)
 {
     g.setColour (enabled ? Palette::text : Palette::disabled);
     g.setFont (look.getFont (VTMLookAndFeel::heading, 18.0f));
-    g.drawText (name, juce::Rectangle<int> (40, 22).withCentre ({ centreX, 519 }), juce::Justification::centred, false);
+    g.drawText (name, juce::Rectangle<int> (40, 22).withCentre ({ centreX, nameY }), juce::Justification::centred, false);
 
     g.setColour (enabled ? Palette::dimText : Palette::disabled);
     g.setFont (look.getFont (VTMLookAndFeel::label, 11.0f));
-    g.drawText (juce::String (value, 2), juce::Rectangle<int> (48, 14).withCentre ({ centreX, 537 }), juce::Justification::centred, false);
+    g.drawText (juce::String (value, 2), juce::Rectangle<int> (48, 14).withCentre ({ centreX, valueY }), juce::Justification::centred, false);
 }
 
-void drawHandle (juce::Graphics& g, float x)
+void drawHandle (juce::Graphics& g, juce::Rectangle<float> well, float x)
 {
-    const auto editor = WavetableLayout::editor.toFloat();
-
     g.setColour (Palette::parchment);
-    g.fillRect (juce::Rectangle<float> (x - 2.5f, editor.getY(), 5.0f, editor.getHeight()));
+    g.fillRect (juce::Rectangle<float> (x - 2.5f, well.getY(), 5.0f, well.getHeight()));
 
-    const auto grip = juce::Rectangle<float> (12.0f, 32.0f).withCentre ({ x, editor.getCentreY() });
+    const auto grip = juce::Rectangle<float> (12.0f, 32.0f).withCentre ({ x, well.getCentreY() });
     g.fillRoundedRectangle (grip, 3.0f);
 
     g.setColour (notchColour);

@@ -18,11 +18,18 @@ void drawWell (juce::Graphics&, juce::Rectangle<float> area, float corner, bool 
 void drawWave (juce::Graphics&, juce::Rectangle<float> area, const std::vector<float>& samples,
                float from, float to, juce::Colour colour, float thickness, bool glow, float inset, float gain);
 
-/** A fader's name above its value with two decimals, centred on centreX. */
-void drawFaderLabel (juce::Graphics&, const VTMLookAndFeel&, int centreX, const juce::String& name, double value, bool enabled);
+/** A fader's name above its value with two decimals, centred on centreX at nameY and valueY. */
+void drawFaderLabel (juce::Graphics&, const VTMLookAndFeel&, int centreX, int nameY, int valueY,
+                     const juce::String& name, double value, bool enabled);
 
-/** A window handle at x: a bar over the editor's height with a grip in its middle. */
-void drawHandle (juce::Graphics&, float x);
+/** A window handle at x: a bar over the well's height with a grip in its middle. */
+void drawHandle (juce::Graphics&, juce::Rectangle<float> well, float x);
+
+/** The cursor of everything that is dragged on the page. JUCE draws its dragging hand from an
+    embedded GIF whose decoder reads outside its table (7.0.5); the move cursor says the same for
+    a drag and is a plain system shape.
+*/
+inline constexpr auto draggingCursor = juce::MouseCursor::UpDownLeftRightResizeCursor;
 
 /** The editor's glyphs, each in a 16 x 16 box in one colour. */
 void drawFindCycleGlyph (juce::Graphics&, juce::Rectangle<float> box, juce::Colour);

@@ -1,14 +1,23 @@
 #include "wavetable/WavetablePage.h"
 #include "wavetable/ImportOptionsDialog.h"
-#include "wavetable/SlotAudio.h"
 #include "wavetable/WavetableLayout.h"
 #include "wavetable/WavetableSetFile.h"
+#include "look/DrawingHelpers.h"
 #include "look/SettingsFile.h"
 
 namespace
 {
     const juce::String noUnitReason (" Connect a Veloria first.");
     const juce::String updateModeReason (" The unit is in update mode: flash its firmware first.");
+    const juce::Colour separatorColour { 0xff2d4d32 };
+
+    juce::String unusableReason (const DeviceState& state)
+    {
+        if (! state.isConnected())
+            return noUnitReason;
+
+        return state.isInUpdateMode() ? updateModeReason : juce::String();
+    }
 }
 
 WavetablePage::WavetablePage (DeviceController& controller)
@@ -26,6 +35,10 @@ WavetablePage::WavetablePage (DeviceController& controller)
         rememberLastFolder ("audio", file);
         requestImport (file);
     };
+
+    for (auto* child : std::initializer_list<juce::Component*> { &morphPad, &slotGrid, &cycleEditor })
+        addAndMakeVisible (child);
+
     addChildComponent (*filePool);
 
     filesButton.setTooltip ("Show the file pool: drop or add several files, then drag them onto slots");
@@ -61,32 +74,15 @@ WavetablePage::WavetablePage (DeviceController& controller)
     slots.setWaveCounts (factory.waveCounts);
     applySet (factory);
 
-    for (auto* fader : { &xFader, &yFader })
-    {
-        fader->onValueChange = [this]
-        {
-            updateMorph();
-
-            if (previewMode == PreviewMode::morph)
-                refreshPreview();
-
-            repaint (0, 0, WavetableLayout::leftColumnsWidth, getHeight());
-        };
-
-        addAndMakeVisible (*fader);
-    }
-
-    yFader.setEnabled (slots.getBankCount() > 1);
+    connectChildren();
     updateMorph();
 
-    for (auto* button : { &playMorphButton, &uploadAllButton, &readAllButton, &loadAudioButton,
-                          &saveWavButton, &previewButton, &uploadSlotButton })
+    for (auto* button : { &uploadAllButton, &readAllButton, &loadAudioButton, &saveWavButton, &previewButton, &uploadSlotButton })
         addAndMakeVisible (*button);
 
     progressBar.setTextToDisplay ({});
     addAndMakeVisible (progressBar);
 
-    playMorphButton.setTooltip ("Play the X/Y morph on this computer");
     loadAudioButton.setTooltip ("Load an audio file into the selected slot");
     saveWavButton.setTooltip ("Save the selected slot's cycle as a WAV file");
     previewButton.setTooltip ("Play the selected slot, on this computer or on the Veloria");
@@ -103,13 +99,6 @@ WavetablePage::WavetablePage (DeviceController& controller)
         else
             startPreview (PreviewMode::slot);
     };
-    playMorphButton.onClick = [this]
-    {
-        if (previewMode == PreviewMode::morph)
-            stopPreview();
-        else
-            startPreview (PreviewMode::morph);
-    };
 
     previewTarget.setItems ({ "PC", "VELORIA" });
     previewTarget.onChange = [this] (int)
@@ -118,6 +107,9 @@ WavetablePage::WavetablePage (DeviceController& controller)
             stopPreview();
     };
     addAndMakeVisible (previewTarget);
+
+    // The tile of a dragged slot floats over everything else.
+    addChildComponent (dragGhost);
 
     deviceController.onPreviewStatus = [this] (DeviceController::PreviewStatus status, DeviceController::WavetableResult result)
     {
@@ -128,6 +120,7 @@ WavetablePage::WavetablePage (DeviceController& controller)
 
     updatePreviewTarget();
     updateTransferButtons();
+    updateFollowing();
 
     // No sound card is no fault: the page works the same and the preview stays silent.
     deviceManager.initialise (0, 2, nullptr, true);
@@ -154,27 +147,109 @@ WavetablePage::~WavetablePage()
     setLookAndFeel (nullptr);
 }
 
-//==============================================================================
-juce::String WavetablePage::slotLabel (int bank, int wave)
+void WavetablePage::connectChildren()
 {
-    return "B" + juce::String (bank + 1) + juce::String::fromUTF8 (" \xc2\xb7 W") + juce::String (wave);
+    morphPad.setYEnabled (slots.getBankCount() > 1);
+    morphPad.onMorphMoved = [this]
+    {
+        updateMorph();
+
+        if (previewMode == PreviewMode::morph)
+            refreshPreview();
+    };
+    morphPad.onPlayMorphClicked = [this]
+    {
+        if (previewMode == PreviewMode::morph)
+            stopPreview();
+        else
+            startPreview (PreviewMode::morph);
+    };
+    morphPad.onFollowUnitClicked = [this]
+    {
+        followUnit = ! followUnit;
+        updateFollowing();
+    };
+
+    slotGrid.onSlotClicked = [this] (int bank, int wave)
+    {
+        slots.select (bank, wave);
+        showSelectedSlot();
+        refreshPreview();
+    };
+    slotGrid.getStepper().onCountChosen = [this] (int count) { setBankCount (count); };
+    slotGrid.onWaveCountChosen = [this] (int bank, int count) { setWaveCount (bank, count); };
+    slotGrid.onSlotMoved = [this] (bool swapped, int fromBank, int fromWave, int toBank, int toWave)
+    {
+        handleSlotMoved (swapped, fromBank, fromWave, toBank, toWave);
+    };
+    slotGrid.onMoveRefused = [this] (int bank, int wave)
+    {
+        if (! busy)
+            setStatus (false, statusProgress,
+                       joinStatus ("Nothing moved", WavetableSlots::slotLabel (bank, wave) + " is no longer in use"), Palette::amber);
+    };
+    slotGrid.onSlotDragged = [this] (int bank, int wave, std::optional<juce::Point<int>> pointer)
+    {
+        if (pointer.has_value())
+            dragGhost.showAt (slotGrid.getPosition() + *pointer, slots.get (bank, wave).cycle, WavetableSlots::slotLabel (bank, wave));
+        else
+            dragGhost.setVisible (false);
+    };
+
+    cycleEditor.onFindCycle = [this] { findSlotCycle (slots.getSelectedBank(), slots.getSelectedWave()); };
+    cycleEditor.onWindowMoved = [this]
+    {
+        extractCycle (slots.getSelectedBank(), slots.getSelectedWave());
+        updateMorph();
+        refreshPreview();
+    };
+}
+
+VTMButton& WavetablePage::getButton (Button button) noexcept
+{
+    switch (button)
+    {
+        case Button::uploadAll:      return uploadAllButton;
+        case Button::readAll:        return readAllButton;
+        case Button::uploadSlot:     return uploadSlotButton;
+        case Button::loadAudio:      return loadAudioButton;
+        case Button::saveWav:        return saveWavButton;
+        case Button::files:          return filesButton;
+        case Button::importOptions:  return importOptionsButton;
+        case Button::set:            return setButton;
+        case Button::preview:
+        default:                     return previewButton;
+    }
+}
+
+//==============================================================================
+void WavetablePage::editSlots (const std::function<void (WavetableSlots&)>& change)
+{
+    change (slots);
+    morphPad.setYEnabled (slots.getBankCount() > 1);
+    showSelectedSlot();
+    slotsChanged();
+}
+
+void WavetablePage::showSelectedSlot()
+{
+    cycleEditor.fitViewToWindow();
+    repaint (WavetableLayout::editorTitle);
+    slotGrid.repaint();
+}
+
+void WavetablePage::slotsChanged()
+{
+    updateMorph();
+    refreshPreview();
+    slotGrid.repaint();
+    cycleEditor.repaint();
 }
 
 bool WavetablePage::isUnitUsable() const
 {
     const auto& state = deviceController.getState();
     return state.isConnected() && ! state.isInUpdateMode();
-}
-
-namespace
-{
-    juce::String unusableReason (const DeviceState& state)
-    {
-        if (! state.isConnected())
-            return noUnitReason;
-
-        return state.isInUpdateMode() ? updateModeReason : juce::String();
-    }
 }
 
 void WavetablePage::updateTransferButtons()
@@ -219,7 +294,7 @@ void WavetablePage::setStatus (bool isBusy, float progressFraction, const juce::
     progressBar.setColour (juce::ProgressBar::foregroundColourId, colour);
 
     updateTransferButtons();
-    repaint();
+    repaint (WavetableLayout::progressPercent.getUnion (WavetableLayout::statusText));
 }
 
 //==============================================================================
@@ -242,10 +317,67 @@ void WavetablePage::valueTreePropertyChanged (juce::ValueTree&, const juce::Iden
     {
         slots.clearUnitMarks();
         syncedUnitId.clear();
-        repaint();
+        slotGrid.repaint();
     }
 
     updatePreviewTarget();
     updateFollowing();
     updateTransferButtons();
+}
+
+//==============================================================================
+void WavetablePage::resized()
+{
+    using namespace WavetableLayout;
+
+    morphPad.setBounds (0, 0, Pad::width, getHeight());
+    slotGrid.setBounds (Grid::origin.x, Grid::origin.y, Grid::width, getHeight());
+    cycleEditor.setBounds (Editor::bounds);
+
+    setButton.setBounds (WavetableLayout::setButton);
+    uploadAllButton.setBounds (WavetableLayout::uploadAllButton);
+    readAllButton.setBounds (WavetableLayout::readAllButton);
+    filesButton.setBounds (WavetableLayout::filesButton);
+    loadAudioButton.setBounds (WavetableLayout::loadAudioButton);
+    importOptionsButton.setBounds (WavetableLayout::importOptions);
+    filePool->setBounds (WavetableLayout::filePool);
+    saveWavButton.setBounds (WavetableLayout::saveWavButton);
+    previewTarget.setBounds (WavetableLayout::previewTarget);
+    previewButton.setBounds (WavetableLayout::previewButton);
+    uploadSlotButton.setBounds (WavetableLayout::uploadSlotButton);
+    progressBar.setBounds (WavetableLayout::progressBar);
+}
+
+void WavetablePage::paint (juce::Graphics& g)
+{
+    g.fillAll (Palette::window);
+    g.setColour (separatorColour);
+    g.fillRect (WavetableLayout::padRule, 0, 1, getHeight());
+    g.fillRect (WavetableLayout::gridRule, 0, 1, getHeight());
+
+    g.setColour (Palette::text);
+    g.setFont (look.getFont (VTMLookAndFeel::heading, 22.0f));
+    g.drawText (WavetableSlots::slotLabel (slots.getSelectedBank(), slots.getSelectedWave()),
+                WavetableLayout::editorTitle, juce::Justification::centredLeft, true);
+
+    g.setColour (statusColour == Palette::red ? Palette::errorText : statusColour);
+
+    if (busy)
+    {
+        g.setFont (look.getFont (VTMLookAndFeel::label, 11.0f));
+        g.drawText (juce::String (juce::roundToInt (statusProgress * 100.0f)) + "%", WavetableLayout::progressPercent,
+                    juce::Justification::centredRight, false);
+    }
+
+    if (statusText.isNotEmpty())
+    {
+        g.setFont (look.getFont (VTMLookAndFeel::body, 12.0f));
+        g.drawFittedText (statusText, WavetableLayout::statusText, juce::Justification::topLeft, 2, 1.0f);
+    }
+}
+
+bool WavetablePage::keyPressed (const juce::KeyPress& key)
+{
+    // Keys that reach the page itself steer the editor's view, as they do with the editor focused.
+    return cycleEditor.keyPressed (key);
 }

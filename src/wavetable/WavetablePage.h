@@ -1,7 +1,6 @@
 #pragma once
 
 #include "device/DeviceController.h"
-#include "look/GlowSlider.h"
 #include "look/SegmentedControl.h"
 #include "look/VTMButton.h"
 #include "look/VTMDialog.h"
@@ -10,19 +9,26 @@
 #include "wavetable/WavetableOscSource.h"
 #include "wavetable/WavetableSet.h"
 #include "wavetable/model/WavetableSlots.h"
+#include "wavetable/view/CycleEditor.h"
+#include "wavetable/view/MorphPad.h"
+#include "wavetable/view/SlotDragGhost.h"
+#include "wavetable/view/SlotGrid.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
-#include <array>
 #include <vector>
 
 /** The Veloria model's WAVETABLE page: sixteen slots (4 banks of up to 4 waves), each a source
-    recording with a window that frames one cycle, and the 1024-sample cycle cut from it; with the
-    slot grid, the cycle editor, the X/Y morph pad, the previews, the unit transfers and the set files.
+    recording with a window that frames one cycle, and the 1024-sample cycle cut from it.
 
-    The shell builds one page, shows and hides it, and destroys it; nothing else calls into it.
+    The page coordinates three children through the slots they share: the morph pad, the slot grid
+    and the cycle editor. It keeps for itself what reaches beyond the screen: imports, the previews,
+    the transfers with the unit, the set files, and the status line that reports on them.
+
+    The shell builds one page, shows and hides it, and destroys it. The rest of the public surface
+    is for driving the page as a user would: its children, the operations its buttons start, and
+    the answers it receives.
 */
 class WavetablePage : public juce::Component,
-                      public juce::TooltipClient,
                       public juce::FileDragAndDropTarget,
                       public juce::DragAndDropContainer,
                       public juce::DragAndDropTarget,
@@ -33,52 +39,54 @@ public:
     ~WavetablePage() override;
 
     enum class PreviewMode { off = 0, slot, morph };
-
-    /** What lies under a point of the page among the controls it paints itself. */
-    enum class HitKind
-    {
-        none = 0, followUnit, findCycle, autoZeroCross, windowLock, bankCountDown, bankCountUp,
-        slot, addWave, removeWave, startHandle, endHandle, editor, overview
-    };
-
-    struct SlotHit
-    {
-        HitKind kind = HitKind::none;
-        int bank = -1, wave = -1;
-
-        bool operator== (const SlotHit& other) const noexcept
-        {
-            return kind == other.kind && bank == other.bank && wave == other.wave;
-        }
-
-        bool operator!= (const SlotHit& other) const noexcept    { return ! operator== (other); }
-    };
-
-    enum class EditorDrag { none = 0, start, end, zoomPan, overview };
-
     class ImportOptionsDialog;
 
     //==============================================================================
-    /** "B1 · W0" for bank 0, wave 0: banks counted from 1, waves from 0. */
-    static juce::String slotLabel (int bank, int wave);
+    const WavetableSlots& getSlots() const noexcept     { return slots; }
+
+    /** Changes the slots from outside the page's own controls, then shows the result everywhere:
+        the editor fitted to the selected slot, the morph mixed again, a running preview updated.
+    */
+    void editSlots (const std::function<void (WavetableSlots&)>&);
+
+    MorphPad& getMorphPad() noexcept                    { return morphPad; }
+    SlotGrid& getSlotGrid() noexcept                    { return slotGrid; }
+    CycleEditor& getCycleEditor() noexcept              { return cycleEditor; }
+    FilePoolPanel& getFilePool() noexcept               { return *filePool; }
+
+    enum class Button { uploadAll, readAll, uploadSlot, loadAudio, saveWav, preview, files, importOptions, set };
+    VTMButton& getButton (Button) noexcept;
+    SegmentedControl& getPreviewTarget() noexcept       { return previewTarget; }
+
+    //==============================================================================
+    // The status line.
+    void setStatus (bool isBusy, float progressFraction, const juce::String& text, juce::Colour colour);
+    bool isBusy() const noexcept                        { return busy; }
+    float getStatusProgress() const noexcept            { return statusProgress; }
+    const juce::String& getStatusText() const noexcept  { return statusText; }
+    juce::Colour getStatusColour() const noexcept       { return statusColour; }
 
     /** A unit is connected and not in its update mode. */
     bool isUnitUsable() const;
 
-    void updateTransferButtons();
-    void updatePreviewTarget();
-    void setStatus (bool isBusy, float progressFraction, const juce::String& text, juce::Colour colour);
-
     //==============================================================================
     // Filling the slots.
+    struct ImportOptions
+    {
+        bool askOnImport = true;        // show IMPORT OPTIONS before each import
+        bool phaseCorrection = false;
+        bool normalise = false;
+    };
+
+    const ImportOptions& getImportOptions() const noexcept  { return importOptions; }
+    void setImportOptions (const ImportOptions& options)    { importOptions = options; }
+    ImportOptionsDialog* getImportDialog() const noexcept   { return importDialog.get(); }
+
     /** Imports into the selected slot at once, or asks for the import options first; an empty
         file only shows the options.
     */
     void requestImport (const juce::File&);
     void importAudio (const juce::File&);
-    /** The options dialog's answer for the file it was opened for (empty when opened from the gear). */
-    void handleImportOptions (bool confirmed, const juce::File&);
-    void findSlotCycle (int bank, int wave);
     void extractCycle (int bank, int wave);
     /** Moves the set's slots into the page (its sample vectors are taken, not copied); the counts
         and the selection stay as they are.
@@ -89,85 +97,42 @@ public:
     void applyWaveCounts (int count0, int count1, int count2, int count3);
 
     //==============================================================================
-    // The cycle editor's view of the selected slot.
-    void fitViewToWindow();
-    void showWholeSource();
-    void updateDisplayGain();
-
-    // View operations: every one keeps the view inside the source and repaints.
-    float editorPositionAt (float x) const;
-    float positionAt (juce::Point<int>) const;
-    void panView (float fraction);
-    void zoomView (float anchor, float factor);
-    void centreViewOn (int overviewX);
-
     // Morph and previews.
     void updateMorph();
     void startPreview (PreviewMode);
     void stopPreview();
     void refreshPreview();
-    void updatePreviewButtons();
+    PreviewMode getPreviewMode() const noexcept         { return previewMode; }
+    bool isPreviewingOnUnit() const noexcept            { return unitPreviewActive; }
+    /** The PC preview's oscillator, which the audio device plays. */
+    WavetableOscSource& getPreviewSource() noexcept     { return previewSource; }
 
+    //==============================================================================
     // The unit.
-    /** Slots sent to the unit, each with the id of the cycle that went. */
-    struct SentSlot { int bank, wave; std::uint64_t cycleId; };
     using SlotList = std::vector<std::pair<int, int>>;
-    void uploadSlots (const SlotList&);
     void uploadAllSlots();
     void uploadSelectedSlot();
     void readAllFromUnit();
-    void handleUploadProgress (float);
-    void handleUploadResult (DeviceController::WavetableResult, DeviceController::WavetableInfo,
-                             const juce::String& label, const std::vector<SentSlot>&);
-    void handleReadProgress (float);
     void handleReadResult (DeviceController::WavetableResult, DeviceController::WavetableInfo,
                            const DeviceController::TablesRead&);
-    void sendPreviewToUnit();
-    void handlePreviewStatus (DeviceController::PreviewStatus, DeviceController::WavetableResult);
     void handleUnitControls (DeviceController::UnitControls);
-    void applyUnitControls();
-    void updateFollowing();
-
-    // Set files and WAV export.
-    void showSetMenu();
-    void browseSaveSet();
-    void browseOpenSet();
-    void saveSetTo (const juce::File&);
-    void confirmOpenSet (const juce::String& path);
-    void handleOpenSetChoice (bool confirmed, const juce::String& path);
-    void saveSlotWav();
-    /** Writes the selected slot's cycle; false when there was nothing to write or it failed. */
-    bool writeSlotWav (const juce::File&);
-    /** Shows a set or WAV file that could not be written or read, also while a transfer runs. */
-    void showFileFailure (const juce::String& text);
-
-    // Slot moves and drops.
-    void showMoveSlotDialog (std::pair<int, int> from, std::pair<int, int> to);
-    void handleMoveSlotChoice (VTMDialog::Choice, std::pair<int, int> from, std::pair<int, int> to);
-    SlotHit dropTargetAt (juce::Point<int>) const;
-    static juce::String poolFileOf (const SourceDetails&);
-    static juce::String firstSetFile (const juce::StringArray&);
-    juce::String firstAudioFile (const juce::StringArray&);
-    void importDroppedFile (SlotHit target, const juce::String& path);
+    bool isFollowingUnit() const noexcept               { return following; }
+    /** The unit that the slots' on-the-unit marks refer to; empty before any transfer. */
+    const juce::String& getSyncedUnitId() const noexcept { return syncedUnitId; }
 
     //==============================================================================
-    using juce::Component::hitTest;
-    SlotHit hitTest (juce::Point<int>) const;
+    // Set files and WAV export.
+    void saveSetTo (const juce::File&);
+    void confirmOpenSet (const juce::String& path);
+    VTMDialog* getOpenSetDialog() const noexcept        { return openSetDialog.get(); }
+    /** Asks where to save the selected slot's cycle as a WAV file, then writes it there. */
+    void saveSlotWav();
 
-    void mouseMove (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
-    void mouseDoubleClick (const juce::MouseEvent&) override;
-    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
-    void mouseMagnify (const juce::MouseEvent&, float scaleFactor) override;
+    //==============================================================================
     void visibilityChanged() override;
     void paint (juce::Graphics&) override;
-    bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
-
-    juce::String getTooltip() override;
+    bool keyPressed (const juce::KeyPress&) override;
 
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void fileDragEnter (const juce::StringArray& files, int x, int y) override;
@@ -184,39 +149,66 @@ public:
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
 
 private:
-    friend struct WavetablePageProbe;
+    /** Where something dragged over the page would land: a slot or an add cell of the grid, or the editor. */
+    struct DropTarget
+    {
+        SlotGrid::Hit cell;
+        bool editor = false;
+    };
+
+    /** Slots sent to the unit, each with the id of the cycle that went. */
+    struct SentSlot { int bank, wave; std::uint64_t cycleId; };
+
+    void connectChildren();
+    void updateTransferButtons();
+    void updatePreviewTarget();
+    void updatePreviewButtons();
+    /** After the selection moved: the editor shows the new slot, and a running preview plays it. */
+    void showSelectedSlot();
+    void slotsChanged();
 
     void chooseAudioToImport();
-    void updateHover (juce::Point<int>);
-    void setDropTarget (SlotHit);
-    void moveHandleTo (float position);
-    /** 0 when a point of the editor grabs the START handle, 1 for END, -1 for neither. */
-    int handleAt (juce::Point<int>) const;
-    /** Fits the editor to the newly selected slot and plays it when a preview runs. */
-    void showSelectedSlot();
+    /** The options dialog's answer for the file it was opened for (empty when opened from the gear). */
+    void handleImportOptions (bool confirmed, const juce::File&);
+    void findSlotCycle (int bank, int wave);
+    void uploadSlots (const SlotList&);
+    /** Writes the selected slot's cycle; false when there was nothing to write or it failed. */
+    bool writeSlotWav (const juce::File&);
+    void handleUploadProgress (float);
+    void handleUploadResult (DeviceController::WavetableResult, DeviceController::WavetableInfo,
+                             const juce::String& label, const std::vector<SentSlot>&);
+    void handleReadProgress (float);
+    void sendPreviewToUnit();
+    void handlePreviewStatus (DeviceController::PreviewStatus, DeviceController::WavetableResult);
+    void applyUnitControls();
+    void updateFollowing();
+    void handleSlotMoved (bool swapped, int fromBank, int fromWave, int toBank, int toWave);
 
-    void paintMorphPad (juce::Graphics&);
-    void paintSlotGrid (juce::Graphics&);
-    void paintSlotCell (juce::Graphics&, int bank, int wave, float weight);
-    void paintEditor (juce::Graphics&);
-    void paintOverview (juce::Graphics&);
-    void paintSourceLine (juce::Graphics&);
-    void paintStatusLine (juce::Graphics&);
-    void paintDropHighlight (juce::Graphics&);
-    void paintSlotDragGhost (juce::Graphics&);
+    void showSetMenu();
+    void browseSaveSet();
+    void browseOpenSet();
+    void handleOpenSetChoice (bool confirmed, const juce::String& path);
+    /** Shows a set or WAV file that could not be written or read, also while a transfer runs. */
+    void showFileFailure (const juce::String& text);
+
+    DropTarget dropTargetAt (juce::Point<int>) const;
+    void setDropTarget (DropTarget);
+    static juce::String poolFileOf (const SourceDetails&);
+    static juce::String firstSetFile (const juce::StringArray&);
+    juce::String firstAudioFile (const juce::StringArray&);
+    void importDroppedFile (DropTarget, const juce::String& path);
+    bool isDialogOpen() const;
 
     //==============================================================================
-    SlotHit dropTarget;
-    bool slotPressed = false;
-    bool slotDragging = false;
-    std::pair<int, int> dragSource { -1, -1 };
-    juce::Point<int> dragDownPos, dragPos;
-
     VTMLookAndFeel look;
     DeviceController& deviceController;
+    WavetableSlots slots;
 
-    GlowSlider xFader, yFader;
-    VTMButton playMorphButton { "PLAY MORPH", VTMButton::Style::secondary, VTMButton::Icon::play };
+    MorphPad morphPad { look };
+    SlotGrid slotGrid { look, slots };
+    CycleEditor cycleEditor { look, slots };
+    SlotDragGhost dragGhost { look };
+
     VTMButton uploadAllButton { juce::String::fromUTF8 ("\xe2\x86\x91 UPLOAD ALL"), VTMButton::Style::secondary };
     VTMButton readAllButton { juce::String::fromUTF8 ("\xe2\x86\x93 READ ALL"), VTMButton::Style::secondary };
     VTMButton loadAudioButton { juce::String::fromUTF8 ("LOAD AUDIO\xe2\x80\xa6"), VTMButton::Style::secondary };
@@ -227,17 +219,15 @@ private:
     double progress = 0.0;
     juce::ProgressBar progressBar { progress };
 
-    WavetableSlots slots;
     std::vector<float> morphTable;
 
     juce::AudioFormatManager formatManager;
     std::unique_ptr<juce::FileChooser> audioChooser;
     std::unique_ptr<ImportOptionsDialog> importDialog;
-    std::unique_ptr<VTMDialog> moveDialog;
     std::unique_ptr<FilePoolPanel> filePool;
     VTMButton filesButton { "FILES", VTMButton::Style::secondary };
     VTMButton importOptionsButton { {}, VTMButton::Style::secondary, VTMButton::Icon::gear };
-    bool askOnImport = true;
+    ImportOptions importOptions;
     VTMButton setButton { "SET", VTMButton::Style::secondary };
     std::unique_ptr<juce::FileChooser> setChooser;
     std::unique_ptr<VTMDialog> openSetDialog;
@@ -251,20 +241,7 @@ private:
     bool following = false;
     bool hasUnitControls = false;
     DeviceController::UnitControls unitControls;
-    juce::String unitText;
     std::vector<float> lastSentCycle;
-
-    float viewStart = 0.0f, viewEnd = 1.0f;
-    float displayGain = 1.0f;
-    SlotHit hover;
-    bool autoZeroCross = false;
-    bool windowLocked = false;
-    bool phaseCorrection = false;
-    bool normalise = false;
-    EditorDrag editorDrag = EditorDrag::none;
-    juce::Point<int> editorDownPos;
-    float dragViewStart = 0.0f, dragViewEnd = 1.0f;
-    float dragAnchor = 0.5f;
 
     juce::String syncedUnitId;
     bool busy = false;

@@ -115,9 +115,8 @@ void WavetablePage::handleOpenSetChoice (bool confirmed, const juce::String& pat
     applySet (set);
     setBankCount (set.bankCount);
     applyWaveCounts (set.waveCounts[0], set.waveCounts[1], set.waveCounts[2], set.waveCounts[3]);
-    fitViewToWindow();
-    updateMorph();
-    refreshPreview();
+    showSelectedSlot();
+    slotsChanged();
 
     if (! busy)
     {
@@ -135,8 +134,6 @@ void WavetablePage::handleOpenSetChoice (bool confirmed, const juce::String& pat
         else
             setStatus (false, statusProgress, headline, Palette::green);
     }
-
-    repaint();
 }
 
 void WavetablePage::showFileFailure (const juce::String& text)

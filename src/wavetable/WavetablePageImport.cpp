@@ -5,10 +5,6 @@
 #include "wavetable/SlotAudio.h"
 #include "look/SettingsFile.h"
 
-namespace
-{
-}
-
 //==============================================================================
 void WavetablePage::chooseAudioToImport()
 {
@@ -32,13 +28,14 @@ void WavetablePage::requestImport (const juce::File& file)
 {
     const auto path = file.getFullPathName();
 
-    if (path.isNotEmpty() && ! askOnImport)
+    if (path.isNotEmpty() && ! importOptions.askOnImport)
     {
         importAudio (file);
         return;
     }
 
-    importDialog = std::make_unique<ImportOptionsDialog> (look, phaseCorrection, normalise, ! askOnImport, file.getFileName());
+    importDialog = std::make_unique<ImportOptionsDialog> (look, importOptions.phaseCorrection, importOptions.normalise,
+                                                          ! importOptions.askOnImport, file.getFileName());
     importDialog->onResult = [safeThis = SafePointer<WavetablePage> (this), file] (bool confirmed)
     {
         if (safeThis != nullptr)
@@ -60,9 +57,7 @@ void WavetablePage::handleImportOptions (bool confirmed, const juce::File& file)
     if (! confirmed)
         return;
 
-    phaseCorrection = phase;
-    normalise = norm;
-    askOnImport = ! dontAsk;
+    importOptions = { ! dontAsk, phase, norm };
 
     if (file.getFullPathName().isNotEmpty())
         importAudio (file);
@@ -81,10 +76,10 @@ void WavetablePage::importAudio (const juce::File& file)
         return;
     }
 
-    if (phaseCorrection)
+    if (importOptions.phaseCorrection)
         SlotAudio::correctPhase (source->samples);
 
-    if (normalise)
+    if (importOptions.normalise)
         SlotAudio::normalise (source->samples);
 
     slots.setSource (bank, wave, std::move (source->samples), source->sampleRate, file.getFullPathName());
@@ -109,11 +104,10 @@ void WavetablePage::findSlotCycle (int bank, int wave)
         slots.setWindow (bank, wave, 0.0f, 1.0f);
 
     extractCycle (bank, wave);
-    updateMorph();
-    refreshPreview();
+    slotsChanged();
 
     if (slots.isSelected (bank, wave))
-        fitViewToWindow();
+        cycleEditor.fitViewToWindow();
 
     if (! busy)
     {
@@ -139,8 +133,6 @@ void WavetablePage::findSlotCycle (int bank, int wave)
                 break;
         }
     }
-
-    repaint();
 }
 
 void WavetablePage::extractCycle (int bank, int wave)
@@ -153,22 +145,14 @@ void WavetablePage::applySet (WavetableSet& set)
     slots.replaceSlots (set);
 }
 
-void WavetablePage::showSelectedSlot()
-{
-    fitViewToWindow();
-    refreshPreview();
-}
-
 void WavetablePage::setBankCount (int count)
 {
     if (slots.setBankCount (count))
-        fitViewToWindow();
+        showSelectedSlot();
 
-    yFader.setEnabled (slots.getBankCount() > 1);
-    updateMorph();
+    morphPad.setYEnabled (slots.getBankCount() > 1);
     applyUnitControls();
-    refreshPreview();
-    repaint();
+    slotsChanged();
 }
 
 void WavetablePage::setWaveCount (int bank, int count)
@@ -180,19 +164,15 @@ void WavetablePage::setWaveCount (int bank, int count)
         return;
 
     if (selectionMoved)
-        fitViewToWindow();
+        showSelectedSlot();
 
-    updateMorph();
-    refreshPreview();
-    repaint();
+    slotsChanged();
 }
 
 void WavetablePage::applyWaveCounts (int count0, int count1, int count2, int count3)
 {
     if (slots.setWaveCounts ({ count0, count1, count2, count3 }))
-        fitViewToWindow();
+        showSelectedSlot();
 
-    updateMorph();
-    refreshPreview();
-    repaint();
+    slotsChanged();
 }

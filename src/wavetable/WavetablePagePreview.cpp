@@ -5,7 +5,10 @@
 
 void WavetablePage::updateMorph()
 {
-    morphTable = slots.morph ((float) xFader.getValue(), (float) yFader.getValue());
+    const auto x = (float) morphPad.getXFader().getValue(), y = (float) morphPad.getYFader().getValue();
+    morphTable = slots.morph (x, y);
+    morphPad.setMorphTable (morphTable);
+    slotGrid.setMorphPosition (x, y);
 }
 
 void WavetablePage::startPreview (PreviewMode mode)
@@ -76,8 +79,7 @@ void WavetablePage::updatePreviewButtons()
 
     previewButton.setButtonText (slotPlaying ? "STOP" : "PREVIEW");
     previewButton.setIcon (slotPlaying ? VTMButton::Icon::stop : VTMButton::Icon::play);
-    playMorphButton.setButtonText (morphPlaying ? "STOP" : "PLAY MORPH");
-    playMorphButton.setIcon (morphPlaying ? VTMButton::Icon::stop : VTMButton::Icon::play);
+    morphPad.setMorphPlaying (morphPlaying);
 }
 
 //==============================================================================

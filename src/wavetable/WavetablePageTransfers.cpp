@@ -107,6 +107,8 @@ void WavetablePage::handleUploadResult (Result result, DeviceController::Wavetab
     for (const auto& [bank, wave, cycleId] : sent)
         slots.markOnUnit (bank, wave, cycleId);
 
+    slotGrid.repaint();
+
     syncedUnitId = deviceController.getState().getInputIdentifier();
 
     if (info.complete)
@@ -178,9 +180,8 @@ void WavetablePage::handleReadResult (Result result, DeviceController::Wavetable
     }
 
     syncedUnitId = deviceController.getState().getInputIdentifier();
-    showWholeSource();
-    updateMorph();
-    refreshPreview();
+    cycleEditor.showWholeSource();
+    slotsChanged();
 
     const auto label = countOf (slotsRead, " slot", " slots");
 
@@ -203,13 +204,13 @@ void WavetablePage::updateFollowing()
         if (! following)
         {
             hasUnitControls = false;
-            unitText.clear();
+            morphPad.setUnitNote ({});
         }
     }
 
-    xFader.setDriven (following);
-    yFader.setDriven (following);
-    repaint();
+    morphPad.getXFader().setDriven (following);
+    morphPad.getYFader().setDriven (following);
+    morphPad.setFollowSwitch (followUnit && isUnitUsable(), isUnitUsable());
 }
 
 void WavetablePage::handleUnitControls (DeviceController::UnitControls controls)
@@ -239,7 +240,7 @@ void WavetablePage::applyUnitControls()
             y = juce::jlimit (0.0f, 1.0f, ((float) (unitBanks - 1) * y) / (float) (bankCount - 1));
     }
 
-    for (auto [fader, value] : { std::pair<GlowSlider*, float> { &xFader, x }, { &yFader, y } })
+    for (auto [fader, value] : { std::pair<GlowSlider*, float> { &morphPad.getXFader(), x }, { &morphPad.getYFader(), y } })
         if (std::abs (value - (float) fader->getValue()) > 1.0f / 512.0f)
             fader->setValue (value, juce::sendNotificationSync);
 
@@ -250,9 +251,5 @@ void WavetablePage::applyUnitControls()
     else if (unitBanks != slots.getBankCount())
         note = "UNIT HOLDS " + countOf (unitBanks, " BANK", " BANKS");
 
-    if (note != unitText)
-    {
-        unitText = note;
-        repaint();
-    }
+    morphPad.setUnitNote (note);
 }

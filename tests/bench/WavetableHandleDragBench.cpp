@@ -22,21 +22,20 @@ namespace
 
             probe.setSamples (1, 1, std::move (samples));
             probe.setWindow (1, 1, 0.3f, 0.6f);
-            probe.autoZeroCross() = zeroCross;
-            page.showWholeSource();
-            probe.editorDrag() = WavetablePage::EditorDrag::start;
+            probe.switches().setAutoZeroCross (zeroCross);
+            probe.editor().showWholeSource();
         }
 
         void dragTo (float position, bool repaint)
         {
-            probe.moveHandleTo (position);
+            probe.editor().moveHandle (WavetableSlots::Edge::start, position);
             page.extractCycle (1, 1);
 
             if (! repaint)
                 return;
 
             juce::Graphics g (image);
-            g.reduceClipRegion (WavetableLayout::editorAndOverview);
+            g.reduceClipRegion (probe.editor().getBounds());
             page.paintEntireComponent (g, true);
         }
 

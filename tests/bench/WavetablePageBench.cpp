@@ -46,7 +46,7 @@ namespace
         PageBench()
         {
             page.setBounds (0, 0, 1180, 648);
-            probe.askOnImport() = false;
+            probe.setAskOnImport (false);
         }
 
         void fillAllSlots()
@@ -65,8 +65,7 @@ namespace
                 }
             }
 
-            page.applySet (set);
-            page.fitViewToWindow();
+            page.editSlots ([&set] (WavetableSlots& slots) { slots.replaceSlots (set); });
         }
 
         VirtualMidiBackend backend;

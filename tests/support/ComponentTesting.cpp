@@ -63,6 +63,11 @@ void TestWindow::send (juce::Point<int> position, juce::ModifierKeys mods)
                                 juce::MouseInputSource::defaultPressure, 0.0f, juce::Time::currentTimeMillis());
 }
 
+void TestWindow::moveTo (juce::Point<int> position)
+{
+    send (position, {});
+}
+
 void TestWindow::mouseDown (juce::Point<int> position)
 {
     send (position, {});
@@ -71,7 +76,7 @@ void TestWindow::mouseDown (juce::Point<int> position)
 
 void TestWindow::mouseUp (juce::Point<int> position)
 {
-    send (position, {});
+    moveTo (position);
 }
 
 void TestWindow::click (juce::Point<int> position)

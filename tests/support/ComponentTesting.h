@@ -26,6 +26,8 @@ public:
     juce::Component& getHost() noexcept          { return host; }
     juce::ComponentPeer& getPeer() const;
 
+    /** Moves the mouse there with no button held. */
+    void moveTo (juce::Point<int> position);
     void mouseDown (juce::Point<int> position);
     void mouseUp (juce::Point<int> position);
     void click (juce::Point<int> position);

@@ -153,7 +153,7 @@ struct ImportTest : public ControllerFixture
     ImportTest()
     {
         page->setBounds (0, 0, 1180, 648);
-        probe.askOnImport() = false;
+        probe.setAskOnImport (false);
     }
 
     ImportFixtures files;
@@ -281,7 +281,7 @@ TEST_F (ImportTest, AFailedReadLeavesTheSlotAsItWas)
 TEST_F (ImportTest, ImportOptionsAskUntilToldNotTo)
 {
     const auto file = files.writeMono ("tone.flac", ImportFixtures::tone (330.0, 48000.0, 9600), 48000.0);
-    probe.askOnImport() = true;
+    probe.setAskOnImport (true);
     select (0, 0);
     const auto before = probe.slot (0, 0).samples;
 
@@ -362,7 +362,7 @@ TEST_F (ImportTest, BankAndWaveCounts)
     EXPECT_EQ (probe.slots().getSelectedWave(), 3);
 
     // An empty new wave starts as a copy of the one before it, changed here.
-    probe.slots().setSource (2, 3, {}, 0.0, {});
+    probe.setSource (2, 3, {}, 0.0, {});
     page->setWaveCount (2, 1);
     probe.setSamples (2, 1, {});
     probe.setSamples (2, 2, {});

@@ -70,7 +70,7 @@ struct WavetablePageFilesTest : public ControllerFixture
 
 TEST_F (WavetablePageFilesTest, SavedSetOpensBackIntoThePage)
 {
-    probe.slots().setSource (2, 3, std::vector<float> (5000, 0.25f), 44100.0, "/audio/loop.wav");
+    probe.setSource (2, 3, std::vector<float> (5000, 0.25f), 44100.0, "/audio/loop.wav");
     probe.setWindow (2, 3, 0.125f, 0.375f);
     page->extractCycle (2, 3);
     page->setBankCount (3);

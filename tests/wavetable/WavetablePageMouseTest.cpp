@@ -6,7 +6,7 @@
 
 namespace
 {
-    using Kind = WavetablePage::HitKind;
+    using Kind = SlotGrid::Part;
     const juce::String dot = juce::String::fromUTF8 (" \xc2\xb7 W");
 
     /** A second of a 220 Hz sine as a 16-bit WAV file. */
@@ -26,7 +26,7 @@ namespace
 
     juce::Point<int> centreOf (int bank, int wave)
     {
-        return WavetableLayout::slotCell (bank, wave).getCentre();
+        return slotCellOnPage (bank, wave).getCentre();
     }
 }
 
@@ -35,7 +35,7 @@ struct WavetablePageMouseTest : public ControllerFixture
     WavetablePageMouseTest()
     {
         folder.createDirectory();
-        probe.askOnImport() = false;
+        probe.setAskOnImport (false);
         page->setBounds (0, 0, 1180, 648);
         window = std::make_unique<TestWindow> (*page, 1180, 648);
     }
@@ -58,7 +58,7 @@ struct WavetablePageMouseTest : public ControllerFixture
     /** The editor x of a source position of the selected slot. */
     int editorXOf (float position)
     {
-        return juce::roundToInt (WavetableLayout::editorX (position, probe.viewStart(), probe.viewEnd()));
+        return juce::roundToInt (wellXOnPage (position, probe.viewStart(), probe.viewEnd()));
     }
 
     juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("drops-" + juce::Uuid().toString()) };
@@ -69,7 +69,7 @@ struct WavetablePageMouseTest : public ControllerFixture
 
 TEST_F (WavetablePageMouseTest, APressOnASlotSelectsItOrStartsAMove)
 {
-    const auto b1w0 = WavetablePage::slotLabel (0, 0), b1w1 = WavetablePage::slotLabel (0, 1);
+    const auto b1w0 = WavetableSlots::slotLabel (0, 0), b1w1 = WavetableSlots::slotLabel (0, 1);
 
     // Under 6 px it is a click; at 6 px over nothing it is a drag that ends in nothing.
     window->drag (centreOf (0, 2), centreOf (0, 2) + juce::Point<int> (3, 4));
@@ -92,7 +92,7 @@ TEST_F (WavetablePageMouseTest, APressOnASlotSelectsItOrStartsAMove)
     EXPECT_EQ (probe.moveDialog()->getTitle(), "MOVE SLOT");
     EXPECT_EQ (probe.moveDialog()->getMessage(), "Swap " + b1w0 + " and " + b1w1 + ", or copy " + b1w0 + " onto " + b1w1 + "?");
     EXPECT_EQ (probe.moveDialog()->getSubMessage(), "COPY replaces " + b1w1 + ". Changed slots reach the unit with the next upload.");
-    EXPECT_EQ (probe.dropTarget().kind, Kind::none);
+    EXPECT_EQ (probe.grid().getDropTarget().part, Kind::none);
 
     answerMove (VTMDialog::cancel);
     EXPECT_EQ (probe.slot (0, 0).cycle, a);
@@ -129,31 +129,31 @@ TEST_F (WavetablePageMouseTest, HandlesKeepFourSamplesApartAndSnapToZeroCrossing
     samples[10] = -0.5f;
     probe.setSamples (0, 0, samples);
     probe.setWindow (0, 0, 0.3f, 0.8f);
-    page->showWholeSource();
+    probe.editor().showWholeSource();
 
-    probe.autoZeroCross() = true;
+    probe.switches().setAutoZeroCross (true);
     window->drag ({ editorXOf (0.3f), 200 }, { editorXOf (0.12f), 200 });
     EXPECT_NEAR (probe.slot (0, 0).windowStart, 10.5f / 100.0f, 1.0e-5f);
     EXPECT_FALSE (probe.slot (0, 0).onUnit);
     EXPECT_TRUE (probe.slot (0, 0).touched) << "the cycle is cut again on release";
 
     // END dragged onto START stops 4 samples after it.
-    probe.autoZeroCross() = false;
+    probe.switches().setAutoZeroCross (false);
     window->drag ({ editorXOf (0.8f), 200 }, { editorXOf (0.0f), 200 });
     EXPECT_NEAR (probe.slot (0, 0).windowEnd - probe.slot (0, 0).windowStart, 4.0f / 100.0f, 1.0e-5f);
 
     // Locked, the same press zooms and pans instead.
-    probe.windowLocked() = true;
+    probe.switches().setWindowLocked (true);
     const auto start = probe.slot (0, 0).windowStart;
     window->drag ({ editorXOf (start), 200 }, { editorXOf (start), 300 });
     EXPECT_EQ (probe.slot (0, 0).windowStart, start);
     EXPECT_LT (probe.viewEnd() - probe.viewStart(), 1.0f);
 
     // A slot of one sample keeps the whole source.
-    probe.windowLocked() = false;
+    probe.switches().setWindowLocked (false);
     probe.setSamples (0, 0, { 0.2f });
     probe.setWindow (0, 0, 0.2f, 0.6f);
-    page->showWholeSource();
+    probe.editor().showWholeSource();
     window->drag ({ editorXOf (0.2f), 200 }, { editorXOf (0.5f), 200 });
     window->drag ({ editorXOf (0.6f), 200 }, { editorXOf (0.3f), 200 });
     EXPECT_EQ (probe.slot (0, 0).windowStart, 0.0f);
@@ -163,7 +163,7 @@ TEST_F (WavetablePageMouseTest, HandlesKeepFourSamplesApartAndSnapToZeroCrossing
 TEST_F (WavetablePageMouseTest, KeysZoomNoCloserThanSixteenSamplesAndPanInsideTheSource)
 {
     probe.setSamples (1, 1, std::vector<float> (1024, 0.1f));
-    page->showWholeSource();
+    probe.editor().showWholeSource();
     page->grabKeyboardFocus();
 
     for (int i = 0; i < 12; ++i)
@@ -187,7 +187,7 @@ TEST_F (WavetablePageMouseTest, KeysZoomNoCloserThanSixteenSamplesAndPanInsideTh
 
     // A source shorter than 16 samples is always shown whole.
     probe.setSamples (1, 1, std::vector<float> (10, 0.1f));
-    page->zoomView (0.5f, 0.01f);
+    probe.editor().zoomView (0.5f, 0.01f);
     EXPECT_EQ (probe.viewEnd() - probe.viewStart(), 1.0f);
 }
 
@@ -205,9 +205,9 @@ TEST_F (WavetablePageMouseTest, PoolItemsAndDesktopFilesImportWhereTheyAreDroppe
     EXPECT_FALSE (page->isInterestedInDragSource ({ "vtm-pool:" + folder.getFullPathName(), nullptr, {} }));
 
     page->itemDragEnter (item);
-    EXPECT_EQ (probe.dropTarget(), (WavetablePage::SlotHit { Kind::slot, 2, 0 }));
+    EXPECT_EQ (probe.grid().getDropTarget(), (SlotGrid::Hit { Kind::slot, 2, 0 }));
     page->itemDropped (item);
-    EXPECT_EQ (probe.dropTarget().kind, Kind::none);
+    EXPECT_EQ (probe.grid().getDropTarget().part, Kind::none);
     EXPECT_NE (probe.slot (2, 0).source, sine.getFullPathName());
     pumpUntil ([this, &sine] { return probe.slot (2, 0).source == sine.getFullPathName(); }, 1000);
     EXPECT_EQ (probe.slot (2, 0).source, sine.getFullPathName());
@@ -230,7 +230,7 @@ TEST_F (WavetablePageMouseTest, PoolItemsAndDesktopFilesImportWhereTheyAreDroppe
     ASSERT_TRUE (writeWavetableSet (set, setFile).isEmpty());
     const auto before = probe.slot (0, 0).source;
     page->fileDragEnter ({ sine.getFullPathName(), setFile.getFullPathName() }, centreOf (0, 0).x, centreOf (0, 0).y);
-    EXPECT_EQ (probe.dropTarget().kind, Kind::none);
+    EXPECT_EQ (probe.grid().getDropTarget().part, Kind::none);
     page->filesDropped ({ sine.getFullPathName(), setFile.getFullPathName() }, centreOf (0, 0).x, centreOf (0, 0).y);
     ASSERT_NE (probe.openSetDialog(), nullptr);
     EXPECT_EQ (probe.slot (0, 0).source, before);
@@ -239,7 +239,7 @@ TEST_F (WavetablePageMouseTest, PoolItemsAndDesktopFilesImportWhereTheyAreDroppe
 
 TEST_F (WavetablePageMouseTest, TooltipsNameWhatIsUnderTheMouse)
 {
-    probe.slots().setSource (1, 1, probe.slot (1, 1).samples, 48000.0, "/music/cello.flac");
+    probe.setSource (1, 1, probe.slot (1, 1).samples, 48000.0, "/music/cello.flac");
     page->setWaveCount (2, 2);
 
     struct Case { juce::Point<int> at; juce::String tooltip; };
@@ -257,7 +257,6 @@ TEST_F (WavetablePageMouseTest, TooltipsNameWhatIsUnderTheMouse)
 
     for (const auto& c : cases)
     {
-        juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (page->localPointToGlobal (c.at).toFloat());
-        EXPECT_EQ (page->getTooltip(), c.tooltip) << c.at.toString();
+        EXPECT_EQ (probe.tooltipAt (c.at), c.tooltip) << c.at.toString();
     }
 }

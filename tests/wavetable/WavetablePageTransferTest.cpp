@@ -49,8 +49,8 @@ struct PageOnShell
     void moveSlot (std::pair<int, int> from, std::pair<int, int> to, VTMDialog::Choice choice)
     {
         auto& window = h.showInWindow();
-        window.drag (page.getPosition() + WavetableLayout::slotCell (from.first, from.second).getCentre(),
-                     page.getPosition() + WavetableLayout::slotCell (to.first, to.second).getCentre());
+        window.drag (page.getPosition() + slotCellOnPage (from.first, from.second).getCentre(),
+                     page.getPosition() + slotCellOnPage (to.first, to.second).getCentre());
         ASSERT_NE (probe.moveDialog(), nullptr);
         probe.moveDialog()->dismiss (choice);
         EXPECT_TRUE (pumpUntil ([this] { return probe.moveDialog() == nullptr; }, 1000));
@@ -118,7 +118,7 @@ TEST_F (WavetablePageTransferTest, UploadThenReadBackGivesTheSameCycles)
     {
         for (int w = 0; w < 4; ++w)
         {
-            SCOPED_TRACE (WavetablePage::slotLabel (b, w));
+            SCOPED_TRACE (WavetableSlots::slotLabel (b, w));
             const auto expected = cycleFromTable (unit.getTable (b * 32 + w * 8));
             ASSERT_EQ (probe.slot (b, w).cycle.size(), expected.size());
 
@@ -201,8 +201,7 @@ TEST (WavetablePageTransfers, EveryFailureSaysWhyInRedAndChangesNothing)
         WavetablePageProbe p { t.page };
 
         // Without the X/Y poll the link is idle, so each port is opened afresh for the transfer.
-        p.followUnit() = false;
-        t.page.updateFollowing();
+        t.page.getMorphPad().onFollowUnitClicked();
         t.h.settle();
         c.arrange (t);
         const auto before = p.slot (0, 0).cycle;
@@ -284,7 +283,7 @@ TEST_F (WavetablePageTransferTest, AnAnswerOutsideTheSlotsSelectsNothing)
 
 TEST_F (WavetablePageTransferTest, ASlotChangedWhileItsTablesTravelIsNotMarkedAsOnTheUnit)
 {
-    probe.askOnImport() = false;
+    probe.setAskOnImport (false);
     unit.addFault ('p', Fault::dropped());   // the first table waits for its resend
     page.uploadAllSlots();
     h.settle();
@@ -306,7 +305,7 @@ TEST_F (WavetablePageTransferTest, ASlotChangedWhileItsTablesTravelIsNotMarkedAs
         for (int w = 0; w < 4; ++w)
         {
             const auto changed = (b == 1 && w == 1) || (b == 0 && w < 2);
-            EXPECT_EQ (probe.slot (b, w).onUnit, ! changed) << WavetablePage::slotLabel (b, w);
+            EXPECT_EQ (probe.slot (b, w).onUnit, ! changed) << WavetableSlots::slotLabel (b, w);
         }
     }
 }
@@ -323,8 +322,8 @@ TEST_F (WavetablePageTransferTest, AMoveAnsweredAfterAReadLoweredTheCountsMovesN
     // B4 · W1 dragged onto B4 · W2 while the read runs; the read ends with one bank before the answer.
     const auto b4w1 = probe.slot (3, 1).cycle, b4w2 = probe.slot (3, 2).cycle;
     auto& window = h.showInWindow();
-    window.drag (page.getPosition() + WavetableLayout::slotCell (3, 1).getCentre(),
-                 page.getPosition() + WavetableLayout::slotCell (3, 2).getCentre());
+    window.drag (page.getPosition() + slotCellOnPage (3, 1).getCentre(),
+                 page.getPosition() + slotCellOnPage (3, 2).getCentre());
     ASSERT_NE (probe.moveDialog(), nullptr);
     finish (1);
     ASSERT_EQ (probe.slots().getBankCount(), 1);
@@ -334,7 +333,7 @@ TEST_F (WavetablePageTransferTest, AMoveAnsweredAfterAReadLoweredTheCountsMovesN
     EXPECT_EQ (probe.slot (3, 1).cycle, b4w1);
     EXPECT_EQ (probe.slot (3, 2).cycle, b4w2);
     EXPECT_EQ (probe.slots().getSelectedBank(), 0);
-    EXPECT_EQ (probe.statusText(), "Nothing moved" + dash + WavetablePage::slotLabel (3, 1) + " is no longer in use");
+    EXPECT_EQ (probe.statusText(), "Nothing moved" + dash + WavetableSlots::slotLabel (3, 1) + " is no longer in use");
 
     // So UPLOAD TO SLOT still sends a slot of the one bank the unit plays.
     probe.uploadSlotButton().onClick();

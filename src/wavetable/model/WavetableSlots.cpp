@@ -28,6 +28,11 @@ SourcePeaks SourcePeaks::of (const std::vector<float>& samples)
 }
 
 //==============================================================================
+juce::String WavetableSlots::slotLabel (int bank, int wave)
+{
+    return "B" + juce::String (bank + 1) + juce::String::fromUTF8 (" \xc2\xb7 W") + juce::String (wave);
+}
+
 WavetableSlots::WavetableSlots()
 {
     for (auto& bank : slots)

@@ -17,6 +17,9 @@ class WavetableSlots
 public:
     static constexpr int bankLimit = 4, waveLimit = 4;
 
+    /** "B1 · W0" for bank 0, wave 0: banks counted from 1, waves from 0. */
+    static juce::String slotLabel (int bank, int wave);
+
     /** Four banks of four waves, each silent; B2 · W1 selected. */
     WavetableSlots();
 

@@ -1,0 +1,158 @@
+#include "wavetable/WavetablePage.h"
+#include "wavetable/ImportOptionsDialog.h"
+#include "wavetable/SlotAudio.h"
+#include "wavetable/WavetableSetFile.h"
+#include "look/SettingsFile.h"
+
+void WavetablePage::handleSlotMoved (bool swapped, int fromBank, int fromWave, int toBank, int toWave)
+{
+    showSelectedSlot();
+    slotsChanged();
+
+    if (! busy)
+    {
+        const auto a = WavetableSlots::slotLabel (fromBank, fromWave), b = WavetableSlots::slotLabel (toBank, toWave);
+        setStatus (false, statusProgress, swapped ? "Swapped " + a + " and " + b : "Copied " + a + " onto " + b, Palette::green);
+    }
+}
+
+//==============================================================================
+bool WavetablePage::isDialogOpen() const
+{
+    return importDialog != nullptr || slotGrid.getMoveDialog() != nullptr || openSetDialog != nullptr;
+}
+
+WavetablePage::DropTarget WavetablePage::dropTargetAt (juce::Point<int> p) const
+{
+    if (filePool->isVisible() && filePool->getBounds().contains (p))
+        return {};
+
+    const auto inEditor = cycleEditor.getLocalPoint (this, p);
+
+    if (cycleEditor.getBounds().contains (p) && cycleEditor.partAt (inEditor) != CycleEditor::Part::none)
+        return { {}, true };
+
+    if (! slotGrid.getBounds().contains (p))
+        return {};
+
+    return { slotGrid.dropTargetAt (slotGrid.getLocalPoint (this, p)), false };
+}
+
+void WavetablePage::setDropTarget (DropTarget target)
+{
+    slotGrid.setDropTarget (target.cell);
+    cycleEditor.setDropHighlight (target.editor);
+}
+
+juce::String WavetablePage::poolFileOf (const SourceDetails& details)
+{
+    const auto description = details.description.toString();
+    const juce::String prefix (FilePoolPanel::dragPrefix);
+
+    if (! description.startsWith (prefix))
+        return {};
+
+    const auto path = description.substring (prefix.length());
+    return juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile() ? path : juce::String();
+}
+
+juce::String WavetablePage::firstSetFile (const juce::StringArray& files)
+{
+    for (const auto& path : files)
+        if (juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile()
+            && juce::File (path).hasFileExtension (WavetableSetFile::fileExtension))
+            return path;
+
+    return {};
+}
+
+juce::String WavetablePage::firstAudioFile (const juce::StringArray& files)
+{
+    for (const auto& path : files)
+        if (juce::File::isAbsolutePath (path) && SlotAudio::isReadableAudioFile (formatManager, juce::File (path)))
+            return path;
+
+    return {};
+}
+
+void WavetablePage::importDroppedFile (DropTarget target, const juce::String& path)
+{
+    const auto cell = target.cell;
+
+    if ((cell.part == SlotGrid::Part::none && ! target.editor) || path.isEmpty())
+        return;
+
+    if (cell.part == SlotGrid::Part::addWave)
+        setWaveCount (cell.bank, cell.wave + 1);
+
+    if (cell.part != SlotGrid::Part::none && slots.select (cell.bank, cell.wave))
+    {
+        showSelectedSlot();
+        refreshPreview();
+    }
+
+    const juce::File file (path);
+    rememberLastFolder ("audio", file);
+    requestImport (file);
+}
+
+//==============================================================================
+bool WavetablePage::isInterestedInDragSource (const SourceDetails& details)
+{
+    return importDialog == nullptr && slotGrid.getMoveDialog() == nullptr && poolFileOf (details).isNotEmpty();
+}
+
+void WavetablePage::itemDragEnter (const SourceDetails& details)   { setDropTarget (dropTargetAt (details.localPosition)); }
+void WavetablePage::itemDragMove (const SourceDetails& details)    { setDropTarget (dropTargetAt (details.localPosition)); }
+void WavetablePage::itemDragExit (const SourceDetails&)            { setDropTarget ({}); }
+
+void WavetablePage::itemDropped (const SourceDetails& details)
+{
+    const auto target = dropTargetAt (details.localPosition);
+    const auto path = poolFileOf (details);
+    setDropTarget ({});
+
+    // The pool's drag ends after this returns; the import (and any dialog it opens) comes after it.
+    juce::MessageManager::callAsync ([safeThis = SafePointer<WavetablePage> (this), target, path]
+    {
+        if (safeThis != nullptr)
+            safeThis->importDroppedFile (target, path);
+    });
+}
+
+bool WavetablePage::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    if (isDialogOpen())
+        return false;
+
+    return firstSetFile (files).isNotEmpty() || firstAudioFile (files).isNotEmpty();
+}
+
+void WavetablePage::fileDragEnter (const juce::StringArray& files, int x, int y)
+{
+    setDropTarget (firstSetFile (files).isNotEmpty() ? DropTarget {} : dropTargetAt ({ x, y }));
+}
+
+void WavetablePage::fileDragMove (const juce::StringArray& files, int x, int y)
+{
+    fileDragEnter (files, x, y);
+}
+
+void WavetablePage::fileDragExit (const juce::StringArray&)
+{
+    setDropTarget ({});
+}
+
+void WavetablePage::filesDropped (const juce::StringArray& files, int x, int y)
+{
+    setDropTarget ({});
+
+    if (const auto setFile = firstSetFile (files); setFile.isNotEmpty())
+    {
+        rememberLastFolder ("wavetable-set", juce::File (setFile));
+        confirmOpenSet (setFile);
+        return;
+    }
+
+    importDroppedFile (dropTargetAt ({ x, y }), firstAudioFile (files));
+}
