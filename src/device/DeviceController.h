@@ -8,7 +8,8 @@
 #include "device/SettingsJob.h"
 #include "device/UnitDefinitions.h"
 #include "device/UnitPreview.h"
-#include "device/WavetableJob.h"
+#include "device/WavetableReadJob.h"
+#include "device/WavetableUploadJob.h"
 #include "firmware/FirmwareUpdate.h"
 #include "firmware/FlashErase.h"
 #include <map>

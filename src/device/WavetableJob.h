@@ -1,7 +1,6 @@
 #pragma once
 
 #include "device/LinkJob.h"
-#include <map>
 
 /** A transfer of the unit's wavetables: both kinds end by reading the unit's directory. */
 class WavetableJob : public LinkJob
@@ -30,43 +29,4 @@ protected:
     static LinkRequest directoryRequest();
 
     Info info;
-};
-
-/** Stores tables and the bank layout, then reads the directory. */
-class WavetableUploadJob final : public WavetableJob
-{
-public:
-    struct Table
-    {
-        int tableId = 0;                       // bank x 32 + wave x 8 + table
-        std::vector<std::uint8_t> bytes;
-    };
-
-    using Done = std::function<void (LinkResult, Info)>;
-
-    WavetableUploadJob (const std::vector<Table>&, int bankCount, const std::array<int, 4>& waveCounts,
-                        std::function<void (float)> onProgress, Done);
-
-private:
-    void complete (LinkResult) override;
-
-    Done onDone;
-};
-
-/** Reads the directory, then every table it lists, chunk by chunk. */
-class WavetableReadJob final : public WavetableJob
-{
-public:
-    using Tables = std::map<int, std::vector<std::uint8_t>>;
-    using Done = std::function<void (LinkResult, Info, Tables)>;
-
-    WavetableReadJob (std::function<void (float)> onProgress, Done);
-
-private:
-    void directoryRead() override;
-    bool acceptChunk (const std::vector<std::uint8_t>&) override;
-    void complete (LinkResult) override;
-
-    Done onDone;
-    Tables tables;
 };

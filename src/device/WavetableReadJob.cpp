@@ -1,0 +1,53 @@
+#include "device/WavetableReadJob.h"
+#include "device/SysExFrames.h"
+
+WavetableReadJob::WavetableReadJob (std::function<void (float)> progress, Done done)
+    : WavetableJob ({ directoryRequest() }, std::move (progress)),
+      onDone (std::move (done))
+{
+}
+
+void WavetableReadJob::directoryRead()
+{
+    // The counts come from the unit: they only bound the loop, never index anything.
+    for (int i = 0; i < 16 && i < info.bankCount * 4; ++i)
+    {
+        const int bank = i / 4, wave = i % 4;
+
+        if ((info.slotMask & (1 << i)) != 0 && wave < info.waveCounts[bank])
+            for (int chunk = 0; chunk < 8; ++chunk)
+                append (LinkRequest::make (SysExCommand::readChunk, { (std::uint8_t) (i * 8), (std::uint8_t) chunk },
+                                           SysExCommand::readChunk));
+    }
+}
+
+bool WavetableReadJob::acceptChunk (const std::vector<std::uint8_t>& p)
+{
+    if (p.size() != 262)
+        return false;
+
+    // The request in flight carries [table id, chunk]: its body after F0 'V' 'T' 'M' 00 02 has
+    // the same shape as an answer's ([command low, command high, nibble pairs]).
+    const auto& request = front().message;
+    std::vector<std::uint8_t> asked;
+    decodeNibbles ({ request.getRawData() + 6, request.getRawData() + request.getRawDataSize() - 1 }, asked);
+
+    if (asked.size() != 2)
+        return false;
+
+    const auto tableId = asked[0], chunk = asked[1];
+
+    if (p[0] != tableId || p[1] != chunk || crc32Words (p.data() + 2, 256) != readCrc (p.data() + 258))
+        return false;
+
+    auto& table = tables[tableId / 8];
+    table.resize (2048, 0);
+    std::copy (p.begin() + 2, p.begin() + 258, table.begin() + chunk * 256);
+    return true;
+}
+
+void WavetableReadJob::complete (LinkResult result)
+{
+    if (auto done = std::exchange (onDone, nullptr))
+        done (result, info, std::move (tables));
+}
