@@ -444,6 +444,38 @@ TEST_F (FirmwareUpdateTest, StartDuringAnUpdateIsIgnored)
     EXPECT_EQ (countSent ("v1-dfu", '|'), 1);
 }
 
+TEST_F (FirmwareUpdateTest, TheTickStaysPausedUntilTheResultAndThenDoesWhatWasLastAskedOfIt)
+{
+    addUnit ("Veloria 1", "v1");
+    openModel();
+    const auto file = writeImage (standardImage());
+
+    for (const bool startedMeanwhile : { true, false })
+    {
+        SCOPED_TRACE (startedMeanwhile ? "started meanwhile" : "stopped meanwhile");
+        results.clear();
+        bool tickingDuringTheUpdate = true;
+
+        controller.startFirmwareUpdate (file, {}, [this] (Result r) { results.push_back (r); }, [&] (Phase p)
+        {
+            if (p != Phase::uploading)
+                return;
+
+            if (startedMeanwhile)
+                controller.startTicking();
+            else
+                controller.stopTicking();
+
+            tickingDuringTheUpdate = controller.isTicking();
+        });
+
+        ASSERT_TRUE (waitForResult());
+        EXPECT_EQ (results, std::vector<Result> { Result::success });
+        EXPECT_FALSE (tickingDuringTheUpdate);
+        EXPECT_EQ (controller.isTicking(), startedMeanwhile);
+    }
+}
+
 //==============================================================================
 // Two units of one model: the update follows the unit it flashes.
 TEST_F (FirmwareUpdateTest, AnotherUnitWaitingInUpdateModeIsLeftAlone)
