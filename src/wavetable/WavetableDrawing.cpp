@@ -58,13 +58,14 @@ void drawWell (juce::Graphics& g, juce::Rectangle<float> r, float corner, bool g
     }
 }
 
-void drawWave (juce::Graphics& g, juce::Rectangle<float> r, const std::vector<float>& samples,
-               float from, float to, juce::Colour colour, float thickness, bool glow, float inset, float gain)
+juce::Path makeWavePath (juce::Rectangle<float> r, const std::vector<float>& samples, float from, float to,
+                         float inset, float gain)
 {
+    juce::Path path;
     const auto width = r.getWidth() - 2.0f * inset;
 
     if (samples.empty() || width < 2.0f)
-        return;
+        return path;
 
     const auto count = (int) samples.size();
     const auto span = juce::jmax (to - from, 1.0e-6f);
@@ -72,7 +73,6 @@ void drawWave (juce::Graphics& g, juce::Rectangle<float> r, const std::vector<fl
     const auto halfHeight = (r.getHeight() - 2.0f * inset) * 0.5f * 0.82f;
     const auto columns = (int) width;
 
-    juce::Path path;
     path.preallocateSpace (3 * (columns + 2));
 
     for (int i = 0; i <= columns; ++i)
@@ -91,10 +91,33 @@ void drawWave (juce::Graphics& g, juce::Rectangle<float> r, const std::vector<fl
             path.lineTo (p);
     }
 
+    return path;
+}
+
+juce::Path strokeWaveOutline (const juce::Path& wave, float thickness, float physicalPixelScale)
+{
+    juce::Path outline;
+    roundStroke (thickness).createStrokedPath (outline, wave, {}, physicalPixelScale);
+    return outline;
+}
+
+juce::Colour waveGlowColour()
+{
+    return Palette::parchment.withAlpha ((juce::uint8) 0x2e);
+}
+
+void drawWave (juce::Graphics& g, juce::Rectangle<float> r, const std::vector<float>& samples,
+               float from, float to, juce::Colour colour, float thickness, bool glow, float inset, float gain)
+{
+    const auto path = makeWavePath (r, samples, from, to, inset, gain);
+
+    if (path.isEmpty())
+        return;
+
     if (glow)
     {
-        g.setColour (Palette::parchment.withAlpha ((juce::uint8) 0x2e));
-        g.strokePath (path, roundStroke (thickness + 2.5f));
+        g.setColour (waveGlowColour());
+        g.strokePath (path, roundStroke (thickness + waveGlowWidening));
     }
 
     g.setColour (colour);

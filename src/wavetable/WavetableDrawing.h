@@ -12,6 +12,21 @@ class VTMLookAndFeel;
 /** A dark rounded well; optionally with a quarter grid and a brass outline. */
 void drawWell (juce::Graphics&, juce::Rectangle<float> area, float corner, bool grid, bool outline);
 
+/** The samples between the fractions from and to as one line, one point per pixel column, scaled
+    by gain and held to -1 ... 1; empty when there is nothing to draw.
+*/
+juce::Path makeWavePath (juce::Rectangle<float> area, const std::vector<float>& samples, float from, float to,
+                         float inset, float gain);
+
+/** What stroking a wave's line at this thickness fills: strokePath's own outline, for painting
+    the same line again with fillPath without stroking it anew.
+*/
+juce::Path strokeWaveOutline (const juce::Path& wave, float thickness, float physicalPixelScale);
+
+/** The glow under a wave stroke of this thickness, and its colour. */
+inline constexpr float waveGlowWidening = 2.5f;
+juce::Colour waveGlowColour();
+
 /** The samples between the fractions from and to, one point per pixel column, as one stroke
     (with a parchment glow under it when asked). Values are scaled by gain and held to -1 ... 1.
 */

@@ -38,6 +38,7 @@ struct SlotState
     bool onUnit = false;            // the unit holds this very cycle
     bool touched = false;           // the cycle was changed on this page
     std::uint64_t cycleId = 0;      // names the extraction that made the cycle; never reused
+    std::uint64_t sourceId = 0;     // names the samples as they came in; never reused
     SourcePeaks peaks;              // of samples
 
     /** The source is a file on this computer, not a factory wave, a read or a synthesized one. */

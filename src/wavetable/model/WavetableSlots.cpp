@@ -40,7 +40,7 @@ WavetableSlots::WavetableSlots()
         for (auto& s : bank)
         {
             s.cycle.assign ((size_t) SlotAudio::cycleLength, 0.0f);
-            s.cycleId = ++lastCycleId;
+            s.cycleId = ++lastId;
         }
     }
 }
@@ -123,6 +123,7 @@ void WavetableSlots::setSource (int bank, int wave, std::vector<float> samples, 
     s.sampleRate = sampleRate;
     s.source = source;
     s.peaks = SourcePeaks::of (s.samples);
+    s.sourceId = ++lastId;
 }
 
 void WavetableSlots::setWindow (int bank, int wave, float start, float end)
@@ -174,7 +175,7 @@ void WavetableSlots::moveWindowEdge (int bank, int wave, Edge edge, float positi
 void WavetableSlots::setCycle (SlotState& s, std::vector<float> cycle)
 {
     s.cycle = std::move (cycle);
-    s.cycleId = ++lastCycleId;
+    s.cycleId = ++lastId;
     s.onUnit = false;
     s.touched = true;
 }

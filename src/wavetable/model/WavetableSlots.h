@@ -107,7 +107,7 @@ private:
     int bankCount = 4;
     std::array<int, 4> waveCounts { 4, 4, 4, 4 };
     int selectedBank = 1, selectedWave = 1;
-    std::uint64_t lastCycleId = 0;
+    std::uint64_t lastId = 0;   // the last cycle or source id given out
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WavetableSlots)
 };

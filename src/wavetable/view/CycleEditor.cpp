@@ -10,6 +10,9 @@ namespace
 
     /** Handles are grabbed this close to their line. */
     constexpr float handleReach = 7.0f;
+
+    /** The whole view's wave, and the window's part of it over its glow. */
+    constexpr float faintThickness = 1.4f, lineThickness = 1.8f;
 }
 
 CycleEditor::CycleEditor (VTMLookAndFeel& lookToUse, WavetableSlots& slotsToEdit)
@@ -156,7 +159,6 @@ void CycleEditor::paint (juce::Graphics& g)
 void CycleEditor::paintWell (juce::Graphics& g)
 {
     const auto& slot = slots.getSelected();
-    const auto& source = slot.samples;
     const auto area = well.toFloat();
     const auto viewStart = view.getStart(), viewEnd = view.getEnd();
 
@@ -168,10 +170,13 @@ void CycleEditor::paintWell (juce::Graphics& g)
     const auto startX = juce::jlimit (area.getX(), area.getRight(), startXRaw);
     const auto endX = juce::jlimit (area.getX(), area.getRight(), endXRaw);
 
+    const auto& strokes = updateWaveStrokes (slot, g.getInternalContext().getPhysicalPixelScaleFactor());
+
     {
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (well);
-        drawWave (g, area, source, viewStart, viewEnd, Palette::text.withAlpha (0.2f), 1.4f, false, 0.0f, displayGain);
+        g.setColour (Palette::text.withAlpha (0.2f));
+        g.fillPath (strokes.faint);
 
         g.setColour (outsideWindowShade);
 
@@ -185,7 +190,12 @@ void CycleEditor::paintWell (juce::Graphics& g)
         const auto clipRight = juce::jmax (clipLeft + 1, (int) std::floor (endX));
 
         if (g.reduceClipRegion (clipLeft, well.getY(), clipRight - clipLeft, well.getHeight()))
-            drawWave (g, area, source, viewStart, viewEnd, Palette::text, 1.8f, true, 0.0f, displayGain);
+        {
+            g.setColour (waveGlowColour());
+            g.fillPath (strokes.glow);
+            g.setColour (Palette::text);
+            g.fillPath (strokes.line);
+        }
     }
 
     // The window's frame sits half a pixel in from the well's top and bottom.
@@ -205,6 +215,24 @@ void CycleEditor::paintOverChildren (juce::Graphics& g)
     // The cover lies over the switches too.
     if (dropHighlight)
         paintDropHighlight (g);
+}
+
+const CycleEditor::WaveStrokes& CycleEditor::updateWaveStrokes (const SlotState& slot, float scale)
+{
+    auto& w = waveStrokes;
+
+    if (w.sourceId == slot.sourceId && w.viewStart == view.getStart() && w.viewEnd == view.getEnd()
+        && w.gain == displayGain && w.scale == scale)
+        return w;
+
+    // A handle drag repaints the well on every move while the wave stays put: its strokes are
+    // outlined once per view, and each repaint only fills them.
+    const auto wave = makeWavePath (well.toFloat(), slot.samples, view.getStart(), view.getEnd(), 0.0f, displayGain);
+    w = { slot.sourceId, view.getStart(), view.getEnd(), displayGain, scale,
+          strokeWaveOutline (wave, faintThickness, scale),
+          strokeWaveOutline (wave, lineThickness + waveGlowWidening, scale),
+          strokeWaveOutline (wave, lineThickness, scale) };
+    return w;
 }
 
 void CycleEditor::paintSourceLine (juce::Graphics& g)

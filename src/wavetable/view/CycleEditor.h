@@ -74,6 +74,15 @@ private:
     void updateDisplayGain();
     float positionAt (int x) const;
     size_t sourceLength() const;
+    /** The wave in the well, outlined for filling: the whole view faint, and the window's glow and line. */
+    struct WaveStrokes
+    {
+        std::uint64_t sourceId = 0;
+        float viewStart = -1.0f, viewEnd = -1.0f, gain = 0.0f, scale = 0.0f;
+        juce::Path faint, glow, line;
+    };
+
+    const WaveStrokes& updateWaveStrokes (const SlotState&, float physicalPixelScale);
     void paintWell (juce::Graphics&);
     void paintSourceLine (juce::Graphics&);
     void paintDropHighlight (juce::Graphics&);
@@ -85,6 +94,7 @@ private:
 
     CycleView view;
     float displayGain = 1.0f;
+    WaveStrokes waveStrokes;
     Part hover = Part::none;
     bool dropHighlight = false;
 

@@ -109,7 +109,7 @@ TEST (WavetableSlots, SwapAndCopyMoveWholeSlots)
 
     const auto fields = [] (const SlotState& s)
     {
-        return std::make_tuple (s.source, s.samples, s.sampleRate, s.windowStart, s.windowEnd, s.cycle,
+        return std::make_tuple (s.source, s.samples, s.sampleRate, s.windowStart, s.windowEnd, s.cycle, s.sourceId,
                                 s.peaks.columns, s.peaks.peak);
     };
 
