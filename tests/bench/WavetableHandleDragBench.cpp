@@ -1,6 +1,7 @@
 // Dragging START across a longest-import source: per mouse event the handle moves (searching for
-// the nearest zero crossing), the cycle is cut again from the new window, and the editor and the
-// overview are repainted. The search runs over a source with no crossing near the pointer.
+// the nearest zero crossing), the cycle is cut again from the new window, and what the drag changed
+// is repainted: the columns the handle crossed and the overview. The search runs over a source with
+// no crossing near the pointer.
 #include "support/BenchSupport.h"
 #include "support/VirtualMidiBackend.h"
 #include "wavetable/SlotAudio.h"
@@ -28,14 +29,16 @@ namespace
 
         void dragTo (float position, bool repaint)
         {
-            probe.editor().moveHandle (WavetableSlots::Edge::start, position);
+            auto changed = probe.editor().moveHandle (WavetableSlots::Edge::start, position);
             page.extractCycle (1, 1);
 
             if (! repaint)
                 return;
 
+            // What the drag repaints, as the window would ask for it.
             juce::Graphics g (image);
-            g.reduceClipRegion (probe.editor().getBounds());
+            changed.offsetAll (probe.editor().getPosition());
+            g.reduceClipRegion (changed);
             page.paintEntireComponent (g, true);
         }
 

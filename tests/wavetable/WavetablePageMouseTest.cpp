@@ -160,6 +160,51 @@ TEST_F (WavetablePageMouseTest, HandlesKeepFourSamplesApartAndSnapToZeroCrossing
     EXPECT_EQ (probe.slot (0, 0).windowEnd, 1.0f);
 }
 
+TEST_F (WavetablePageMouseTest, AHandleDragRepaintsAllThatItChangesAndNoMore)
+{
+    std::vector<float> sine (4096);
+
+    for (size_t i = 0; i < sine.size(); ++i)
+        sine[i] = std::sin (juce::MathConstants<float>::twoPi * 7.0f * (float) i / (float) sine.size());
+
+    probe.select (0, 0);
+    probe.setSamples (0, 0, sine);
+    probe.setWindow (0, 0, 0.3f, 0.31f);
+    probe.editor().showWholeSource();
+    auto image = renderComponent (*page);
+
+    // Each move is painted over the last picture in only the areas it names, the way the window
+    // would ask: the result is the whole page painted afresh, but for a level or two where a
+    // stroke meets the edge of an area. A narrow window brings the marker.
+    struct Move { WavetableSlots::Edge edge; float position; };
+    const Move moves[] { { WavetableSlots::Edge::start, 0.2f }, { WavetableSlots::Edge::start, 0.305f },
+                         { WavetableSlots::Edge::end, 0.9f },   { WavetableSlots::Edge::end, 0.31f },
+                         { WavetableSlots::Edge::start, 0.0f } };
+
+    for (const auto& move : moves)
+    {
+        auto changed = probe.editor().moveHandle (move.edge, move.position);
+        ASSERT_FALSE (changed.isEmpty());
+        EXPECT_LT (changed.getBounds().getWidth(), probe.editor().getWidth()) << "no more than the columns crossed";
+        changed.offsetAll (probe.editor().getPosition());
+
+        {
+            juce::Graphics g (image);
+            g.reduceClipRegion (changed);
+            page->paintEntireComponent (g, true);
+        }
+
+        const auto whole = renderComponent (*page);
+        int differing = 0;
+
+        for (int y = 0; y < whole.getHeight(); ++y)
+            for (int x = 0; x < whole.getWidth(); ++x)
+                differing += pixelIs (image, x, y, whole.getPixelAt (x, y), 2) ? 0 : 1;
+
+        EXPECT_EQ (differing, 0) << "after moving to " << move.position;
+    }
+}
+
 TEST_F (WavetablePageMouseTest, KeysZoomNoCloserThanSixteenSamplesAndPanInsideTheSource)
 {
     probe.setSamples (1, 1, std::vector<float> (1024, 0.1f));

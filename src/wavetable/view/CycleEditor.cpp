@@ -8,8 +8,12 @@ namespace
 {
     const juce::Colour outsideWindowShade { 0x730a110a };   // 0x0a110a at 45 %
 
-    /** Handles are grabbed this close to their line. */
+    /** Handles are grabbed this close to their line; their grips reach no further than this. */
     constexpr float handleReach = 7.0f;
+    constexpr int handleGripReach = 8;
+
+    /** The overview's narrow window marker sits this close to the window's edges. */
+    constexpr int markerReach = 14;
 
     /** The whole view's wave, and the window's part of it over its glow. */
     constexpr float faintThickness = 1.4f, lineThickness = 1.8f;
@@ -134,10 +138,48 @@ void CycleEditor::wheelAt (float position, const juce::MouseEvent& e, const juce
         zoomView (position, std::pow (2.0f, -2.0f * dy));
 }
 
-void CycleEditor::moveHandle (WavetableSlots::Edge edge, float position)
+juce::RectangleList<int> CycleEditor::moveHandle (WavetableSlots::Edge edge, float position)
 {
+    const auto& slot = slots.getSelected();
+    const auto edgesX = [this, &slot]
+    {
+        return std::pair { wellX (slot.windowStart, view.getStart(), view.getEnd()),
+                           wellX (slot.windowEnd, view.getStart(), view.getEnd()) };
+    };
+
+    const auto before = edgesX();
+    const auto startBefore = slot.windowStart, endBefore = slot.windowEnd;
     slots.moveWindowEdge (slots.getSelectedBank(), slots.getSelectedWave(), edge, position, switches.isAutoZeroCross());
-    repaint();
+    const auto after = edgesX();
+
+    // Only the columns an edge crossed change, with its handle's grip on either side, and in the
+    // overview the columns its mark crossed, with the narrow window's marker on either side.
+    juce::RectangleList<int> changed;
+    const auto addColumns = [this, &changed] (float from, float to, int reach, juce::Rectangle<int> rows)
+    {
+        const auto left = (int) std::floor (juce::jmin (from, to)) - reach;
+        const auto right = (int) std::ceil (juce::jmax (from, to)) + reach;
+        changed.add (juce::Rectangle<int> (left, rows.getY(), right - left, rows.getHeight()).getIntersection (getLocalBounds()));
+    };
+
+    const std::pair<float, float> positions[] { { before.first, after.first }, { before.second, after.second } };
+    const std::pair<float, float> fractions[] { { startBefore, slot.windowStart }, { endBefore, slot.windowEnd } };
+
+    for (size_t i = 0; i < 2; ++i)
+    {
+        if (fractions[i].first == fractions[i].second)
+            continue;
+
+        addColumns (positions[i].first, positions[i].second, handleGripReach, well);
+        addColumns (WavetableLayout::Overview::stripX (fractions[i].first) + (float) overview.getX(),
+                    WavetableLayout::Overview::stripX (fractions[i].second) + (float) overview.getX(),
+                    markerReach, overview.getBounds());
+    }
+
+    for (const auto& area : changed)
+        repaint (area);
+
+    return changed;
 }
 
 void CycleEditor::setDropHighlight (bool shouldShow)

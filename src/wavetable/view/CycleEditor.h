@@ -37,8 +37,10 @@ public:
     /** The wheel over the well or the overview: sideways pans, up and down zoom about position. */
     void wheelAt (float position, const juce::MouseEvent&, const juce::MouseWheelDetails&);
 
-    /** Moves an edge of the selected slot's window as a handle drag does (snapping when the switch is on). */
-    void moveHandle (WavetableSlots::Edge, float position);
+    /** Moves an edge of the selected slot's window as a handle drag does (snapping when the switch
+        is on), and repaints what changed: returns those areas of the editor.
+    */
+    juce::RectangleList<int> moveHandle (WavetableSlots::Edge, float position);
 
     /** Shows or hides the "DROP TO IMPORT INTO" cover, while something to import is over the well. */
     void setDropHighlight (bool);

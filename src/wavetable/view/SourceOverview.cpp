@@ -40,7 +40,12 @@ void SourceOverview::paint (juce::Graphics& g)
         const auto scale = 17.0f / peaks.peak;
         g.setColour (Palette::text.withAlpha (0.55f));
 
-        for (size_t i = 0; i < peaks.columns.size(); ++i)
+        // A repaint of a few columns (a handle dragged) reads only those.
+        const auto clip = g.getClipBounds();
+        const auto first = (size_t) juce::jlimit (0, contentWidth, clip.getX() - contentX);
+        const auto last = (size_t) juce::jlimit (0, contentWidth, clip.getRight() - contentX + 1);
+
+        for (auto i = first; i < juce::jmin (last, peaks.columns.size()); ++i)
         {
             const auto [lowest, highest] = peaks.columns[i];
             g.fillRect (juce::Rectangle<float> ((float) contentX + (float) i, area.getCentreY() - highest * scale,
