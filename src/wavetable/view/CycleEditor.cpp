@@ -14,9 +14,6 @@ namespace
 
     /** The overview's narrow window marker sits this close to the window's edges. */
     constexpr int markerReach = 14;
-
-    /** The whole view's wave, and the window's part of it over its glow. */
-    constexpr float faintThickness = 1.4f, lineThickness = 1.8f;
 }
 
 CycleEditor::CycleEditor (VTMLookAndFeel& lookToUse, WavetableSlots& slotsToEdit)
@@ -212,13 +209,12 @@ void CycleEditor::paintWell (juce::Graphics& g)
     const auto startX = juce::jlimit (area.getX(), area.getRight(), startXRaw);
     const auto endX = juce::jlimit (area.getX(), area.getRight(), endXRaw);
 
-    const auto& strokes = updateWaveStrokes (slot, g.getInternalContext().getPhysicalPixelScaleFactor());
+    waveStrokes.update (slot, area, viewStart, viewEnd, displayGain, g.getInternalContext().getPhysicalPixelScaleFactor());
 
     {
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (well);
-        g.setColour (Palette::text.withAlpha (0.2f));
-        g.fillPath (strokes.faint);
+        waveStrokes.paintFaint (g);
 
         g.setColour (outsideWindowShade);
 
@@ -232,12 +228,7 @@ void CycleEditor::paintWell (juce::Graphics& g)
         const auto clipRight = juce::jmax (clipLeft + 1, (int) std::floor (endX));
 
         if (g.reduceClipRegion (clipLeft, well.getY(), clipRight - clipLeft, well.getHeight()))
-        {
-            g.setColour (waveGlowColour());
-            g.fillPath (strokes.glow);
-            g.setColour (Palette::text);
-            g.fillPath (strokes.line);
-        }
+            waveStrokes.paintBright (g);
     }
 
     // The window's frame sits half a pixel in from the well's top and bottom.
@@ -257,24 +248,6 @@ void CycleEditor::paintOverChildren (juce::Graphics& g)
     // The cover lies over the switches too.
     if (dropHighlight)
         paintDropHighlight (g);
-}
-
-const CycleEditor::WaveStrokes& CycleEditor::updateWaveStrokes (const SlotState& slot, float scale)
-{
-    auto& w = waveStrokes;
-
-    if (w.sourceId == slot.sourceId && w.viewStart == view.getStart() && w.viewEnd == view.getEnd()
-        && w.gain == displayGain && w.scale == scale)
-        return w;
-
-    // A handle drag repaints the well on every move while the wave stays put: its strokes are
-    // outlined once per view, and each repaint only fills them.
-    const auto wave = makeWavePath (well.toFloat(), slot.samples, view.getStart(), view.getEnd(), 0.0f, displayGain);
-    w = { slot.sourceId, view.getStart(), view.getEnd(), displayGain, scale,
-          strokeWaveOutline (wave, faintThickness, scale),
-          strokeWaveOutline (wave, lineThickness + waveGlowWidening, scale),
-          strokeWaveOutline (wave, lineThickness, scale) };
-    return w;
 }
 
 void CycleEditor::paintSourceLine (juce::Graphics& g)

@@ -5,6 +5,7 @@
 #include "wavetable/view/CycleView.h"
 #include "wavetable/view/EditorSwitches.h"
 #include "wavetable/view/SourceOverview.h"
+#include "wavetable/view/WellWaveStrokes.h"
 
 /** The cycle editor of the wavetable page: the selected slot's source in a zoomable well with its
     window's START and END handles, the overview of the whole source below it, the source's name,
@@ -76,15 +77,6 @@ private:
     void updateDisplayGain();
     float positionAt (int x) const;
     size_t sourceLength() const;
-    /** The wave in the well, outlined for filling: the whole view faint, and the window's glow and line. */
-    struct WaveStrokes
-    {
-        std::uint64_t sourceId = 0;
-        float viewStart = -1.0f, viewEnd = -1.0f, gain = 0.0f, scale = 0.0f;
-        juce::Path faint, glow, line;
-    };
-
-    const WaveStrokes& updateWaveStrokes (const SlotState&, float physicalPixelScale);
     void paintWell (juce::Graphics&);
     void paintSourceLine (juce::Graphics&);
     void paintDropHighlight (juce::Graphics&);
@@ -96,7 +88,7 @@ private:
 
     CycleView view;
     float displayGain = 1.0f;
-    WaveStrokes waveStrokes;
+    WellWaveStrokes waveStrokes;
     Part hover = Part::none;
     bool dropHighlight = false;
 
