@@ -14,6 +14,43 @@ std::vector<Screenshot>& allScreenshots()
 
 namespace
 {
+    /** Set by a scene that puts the pointer somewhere on purpose; cleared before every scene. */
+    bool scenePlacedPointer = false;
+
+    /** Takes the pointer off the window, so that where an earlier scene or drag left it never decides
+        whether a hover or a tooltip shows up in the picture. */
+    void movePointerOffWindow (juce::Component& host)
+    {
+        // JUCE also follows the real pointer on a timer of its own, so that one moves off too.
+        const auto window = host.getScreenBounds();
+        const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
+
+        for (auto corner : { screen.getBottomRight() - juce::Point<int> (1, 1), screen.getTopLeft(),
+                             screen.getTopRight() - juce::Point<int> (1, 0), screen.getBottomLeft() - juce::Point<int> (0, 1) })
+        {
+            if (! window.contains (corner))
+            {
+                juce::Desktop::setMousePosition (corner);
+                break;
+            }
+        }
+
+        if (auto* peer = host.getPeer())
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, { -100.0f, -100.0f }, {},
+                                    juce::MouseInputSource::defaultPressure, 0.0f, juce::Time::currentTimeMillis());
+
+        std::function<void (juce::Component&)> hideTips = [&] (juce::Component& c)
+        {
+            if (auto* tips = dynamic_cast<juce::TooltipWindow*> (&c))
+                tips->hideTip();
+
+            for (auto* child : c.getChildren())
+                hideTips (*child);
+        };
+
+        hideTips (host);
+    }
+
     /** The window's content with every other desktop window over it painted in at its place. */
     juce::Image renderWindow (juce::Component& host)
     {
@@ -46,6 +83,10 @@ juce::Image snapshotWindow (TestWindow& window)
     // stops changing, so that how far they got never decides what it shows.
     constexpr int stepMs = 50, limitMs = 10000;
     auto& host = window.getHost();
+
+    if (! scenePlacedPointer)
+        movePointerOffWindow (host);
+
     pumpFor (stepMs);
     auto picture = renderWindow (host);
 
@@ -78,6 +119,7 @@ void hoverOver (juce::Component& component, juce::Point<int> position, int waitM
 {
     // The pointer is moved for the tooltip's own checks; the move is also sent through the peer,
     // since a bare X server without a window manager does not report a warped pointer.
+    scenePlacedPointer = true;
     juce::Desktop::setMousePosition (component.localPointToGlobal (position));
 
     // Tooltips only show for the application in front.
@@ -131,6 +173,7 @@ int main (int argc, char** argv)
             if (! wanted.isEmpty() && ! std::any_of (wanted.begin(), wanted.end(), [&] (auto& w) { return scene.name.contains (w); }))
                 continue;
 
+            scenePlacedPointer = false;
             const auto image = scene.render();
             const auto target = folder.getChildFile (scene.name + ".png");
 
