@@ -120,6 +120,14 @@ void hoverOver (juce::Component& component, juce::Point<int> position, int waitM
     // The pointer is moved for the tooltip's own checks; the move is also sent through the peer,
     // since a bare X server without a window manager does not report a warped pointer.
     scenePlacedPointer = true;
+
+    // JUCE shows no tooltip where the last press was, and an earlier scene may have clicked this
+    // very point; one pixel aside is still over the same part.
+    const auto lastPress = juce::Desktop::getInstance().getMainMouseSource().getLastMouseDownPosition().roundToInt();
+
+    if (component.localPointToGlobal (position) == lastPress)
+        position += { 1, 0 };
+
     juce::Desktop::setMousePosition (component.localPointToGlobal (position));
 
     // Tooltips only show for the application in front.
