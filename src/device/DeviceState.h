@@ -49,7 +49,10 @@ public:
     void addListener (juce::ValueTree::Listener* l) const      { const_cast<juce::ValueTree&> (tree).addListener (l); }
     void removeListener (juce::ValueTree::Listener* l) const   { const_cast<juce::ValueTree&> (tree).removeListener (l); }
 
-    juce::ValueTree tree { DeviceIds::DeviceState };
+    /** True for the root, whose properties describe the selected unit, as a listener is handed it;
+        false for a unit's own record.
+    */
+    bool isRoot (const juce::ValueTree& changed) const          { return changed == tree; }
 
     /** True when a port name marks a unit in update mode. */
     static bool isUpdateModeName (const juce::String& portName);
@@ -81,6 +84,8 @@ private:
     bool knowsFirmware (const juce::String& inputIdentifier) const;
 
     juce::ValueTree findUnit (const juce::String& inputIdentifier) const;
+
+    juce::ValueTree tree { DeviceIds::DeviceState };
 
     struct FirmwareInfo
     {

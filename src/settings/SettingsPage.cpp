@@ -231,7 +231,7 @@ void SettingsPage::finishTransfer (Result result, bool isWrite, const std::funct
 //==============================================================================
 void SettingsPage::valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier&)
 {
-    if (changed == deviceController.getState().tree)
+    if (deviceController.getState().isRoot (changed))
         triggerAsyncUpdate();
 }
 

@@ -200,7 +200,7 @@ void VTMShell::refreshUnitState()
     const auto units = state.getUnitsForDefinition (currentDefinition->id);
 
     unitPicker.setUnits (units, state.getSelectedInput(), connected, currentDefinition->name);
-    unitPicker.setFirmware (state.getFirmwareStatus(), state.tree[DeviceIds::firmwareVersion].toString());
+    unitPicker.setFirmware (state.getFirmwareStatus(), state.getFirmwareVersion());
 
     auto unitLabel = currentDefinition->name;
     if (units.size() >= 2 && state.getSelectedSlot() >= 1)
@@ -228,7 +228,7 @@ void VTMShell::refreshUnitState()
 void VTMShell::valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier&)
 {
     // A unit's own properties change with every scan; only the selection matters to the header.
-    if (changed == deviceController.getState().tree)
+    if (deviceController.getState().isRoot (changed))
         triggerAsyncUpdate();
 }
 

@@ -13,7 +13,14 @@ struct DeviceStateTesting
     static void forgetFirmwareInfo (DeviceState& s)                           { s.forgetFirmwareInfo(); }
     static void applySelection (DeviceState& s)                               { s.applySelection(); }
     static bool hasFirmwareRecords (const DeviceState& s)                     { return ! s.firmwareInfo.empty(); }
+    static juce::ValueTree tree (const DeviceState& s)                        { return s.tree; }
 };
+
+/** Whatever holds the state may read and listen; a handle on the tree would let it write. */
+template <typename State>
+concept HandsOutItsTree = requires (const State& s) { juce::ValueTree (s.tree); };
+
+static_assert (! HandsOutItsTree<DeviceState>, "only the link writes the units and the selection");
 
 namespace
 {
@@ -43,7 +50,7 @@ TEST (DeviceState, DefaultsWithNoUnit)
     EXPECT_EQ (s.getSelectedSlot(), 0);
     EXPECT_EQ (s.getFirmwareStatus(), 0);
     EXPECT_TRUE (s.getUnits().empty());
-    EXPECT_EQ (s.tree.getType(), DeviceIds::DeviceState);
+    EXPECT_EQ (W::tree (s).getType(), DeviceIds::DeviceState);
 }
 
 TEST (DeviceState, SlotsAreKeptWhilePluggedAndReusedPerModel)

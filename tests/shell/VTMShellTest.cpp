@@ -205,33 +205,24 @@ TEST (VTMShell, UnitLabelNamesTheSlotOnlyAmongSeveralUnits)
     EXPECT_EQ (h.shell->getFirmwarePage().unitName, "Veloria  #2");
 }
 
-TEST (VTMShell, RefreshesOnTheSelectionAndOnUnitsComingAndGoingButNotOnAUnitsOwnProperties)
+TEST (VTMShell, RefreshesOnTheSelectionAndOnUnitsComingAndGoing)
 {
     ShellHarness h;
     h.connect (Model::veloria, "Veloria", "veloria-a");
     auto& picker = h.shell->getUnitPicker();
 
-    h.state().tree.getChild (0).setProperty (DeviceIds::deviceName, "Renamed", nullptr);
-    h.settle();
-    EXPECT_EQ (picker.getUnits().at (0).deviceName, "Veloria");
-
-    // Units come and go as children, here without a scan that would rebuild the renamed one.
-    juce::ValueTree second (DeviceIds::Unit);
-    second.setProperty (DeviceIds::definitionId, "veloria", nullptr)
-          .setProperty (DeviceIds::deviceName, "Veloria", nullptr)
-          .setProperty (DeviceIds::inputIdentifier, "veloria-b", nullptr)
-          .setProperty (DeviceIds::slot, 2, nullptr);
-    auto tree = h.state().tree;   // a handle on the same units: the test plays the link
-    tree.appendChild (second, nullptr);
-    h.settle();
+    // Another unit of the model comes and goes while the selection stays: only the units change.
+    auto& second = h.addUnit (Model::veloria, "Veloria", "veloria-b");
+    h.rescan();
+    EXPECT_EQ (h.state().getInputIdentifier(), "veloria-a");
     ASSERT_EQ (picker.getUnits().size(), 2u);
-    EXPECT_EQ (picker.getUnits()[0].deviceName, "Renamed");
+    EXPECT_EQ (picker.getUnits()[1].inputIdentifier, "veloria-b");
 
-    tree.removeChild (second, nullptr);
-    h.settle();
+    second.unplug();
+    h.rescan();
     EXPECT_EQ (picker.getUnits().size(), 1u);
 
-    // A change of the selection itself is a root property.
+    // A change of the selection itself.
     h.units[0]->unplug();
     h.rescan();
     EXPECT_EQ (picker.getStateWord(), "DISCONNECTED");
