@@ -7,7 +7,11 @@ DeviceController::DeviceController (MidiBackend& b, Clock& c)
     : backend (b), clock (c), definitions (makeUnitDefinitions())
 {
     engine.keepPortsBetweenJobs = [this] { return following || ! preview.isIdle(); };
-    engine.onJobEnded = [this] { serveFreeLink(); };
+    engine.onJobEnded = [this]
+    {
+        serveFreeLink();
+        tellListenersIfFree();
+    };
 
     preview.onKeepAliveDue = [this] { serveFreeLink(); };
     preview.onStatus = [this] (PreviewStatus status, WavetableResult result)
@@ -207,5 +211,7 @@ void DeviceController::rescanAndReselect (const juce::String& inputIdentifier)
 
 void DeviceController::queryVersion()
 {
+    // The update's last step: the link is the user's again.
     requestFirmwareVersion();
+    tellListenersIfFree();
 }

@@ -70,6 +70,19 @@ public:
     bool isTicking() const;
 
     const DeviceState& getState() const noexcept            { return state; }
+
+    /** Told each time the link is free for the user's requests again: no transfer, waiting
+        request, unit preview or firmware update holds it, so a request refused as busy can be
+        made again.
+    */
+    struct Listener
+    {
+        virtual ~Listener() = default;
+        virtual void linkBecameFree() = 0;
+    };
+
+    void addListener (Listener* l)                          { listeners.add (l); }
+    void removeListener (Listener* l)                       { listeners.remove (l); }
     const std::vector<DeviceDefinition>& getDefinitions() const noexcept { return definitions; }
 
     /** The model the pages show; the shell keeps its own choice, tests check the link's. */
@@ -127,6 +140,7 @@ private:
     void submit (std::unique_ptr<LinkJob>, std::function<void()> buildAgain);
     bool start (std::unique_ptr<LinkJob>);
     void serveFreeLink();
+    void tellListenersIfFree();
     bool isForegroundJobRunning() const;
     void abortBackgroundActivity();
     void pollUnitControls();
@@ -152,6 +166,7 @@ private:
     RequestEngine engine { backend, clock };
     UnitPreview preview;
     std::function<void()> parkedJob;    // builds the waiting request again once the link is free
+    juce::ListenerList<Listener> listeners;
 
     CallbackTimer followTimer;
     bool following = false;

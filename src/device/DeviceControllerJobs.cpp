@@ -110,6 +110,13 @@ void DeviceController::serveFreeLink()
         serveFreeLink();
 }
 
+void DeviceController::tellListenersIfFree()
+{
+    // Background traffic does not count: a request made now waits for it rather than being refused.
+    if (! isBusy())
+        listeners.call ([] (Listener& l) { l.linkBecameFree(); });
+}
+
 void DeviceController::abortBackgroundActivity()
 {
     if (engine.isRunningBackground())

@@ -42,11 +42,13 @@ SettingsPage::SettingsPage (DeviceController& controller)
     resetButton.onClick = [this] { resetDefaults(); };
 
     deviceController.getState().addListener (this);
+    deviceController.addListener (this);
 }
 
 SettingsPage::~SettingsPage()
 {
     cancelPendingUpdate();
+    deviceController.removeListener (this);
     deviceController.getState().removeListener (this);
     setLookAndFeel (nullptr);
 }
@@ -145,6 +147,8 @@ void SettingsPage::refreshFromDevice()
     if (busy)
         return;
 
+    readOwed = false;
+
     auto& state = deviceController.getState();
 
     if (! canTalkToUnit())
@@ -209,6 +213,11 @@ void SettingsPage::finishTransfer (Result result, bool isWrite, const std::funct
 {
     setBusy (false);
 
+    // Values the page already holds stay the user's to keep or re-read; without any, the read
+    // is made again once the link is free.
+    if (result == Result::busy && ! isWrite && ! hasData)
+        readOwed = true;
+
     if (result != Result::success)
     {
         if (canTalkToUnit())
@@ -219,6 +228,7 @@ void SettingsPage::finishTransfer (Result result, bool isWrite, const std::funct
         return;
     }
 
+    readOwed = false;
     takeDeviceData();
     takeValues();
 
@@ -238,6 +248,14 @@ void SettingsPage::valueTreePropertyChanged (juce::ValueTree& changed, const juc
 void SettingsPage::handleAsyncUpdate()
 {
     refreshFromDevice();
+}
+
+void SettingsPage::linkBecameFree()
+{
+    // Until the refused read is made, the controls hold values that are not the unit's, which
+    // WRITE TO DEVICE would send.
+    if (readOwed)
+        refreshFromDevice();
 }
 
 void SettingsPage::visibilityChanged()

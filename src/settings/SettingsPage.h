@@ -11,14 +11,16 @@ juce::String settingsResultText (DeviceController::WavetableResult);
 
 /** What the CONFIG pages of every model share: the bottom row of READ, WRITE and RESET buttons
     with the status line, the automatic read when the page comes into view (its tab, its window
-    restored, its parents shown) or the selected unit changes, and the rule that unsaved edits stay
-    for the unit they were made for and go for any other.
+    restored, its parents shown) or the selected unit changes (made once the link is free when
+    another transfer held it then), and the rule that unsaved edits stay for the unit they were
+    made for and go for any other.
 
     A page supplies its controls, its cards and the transfers of its model; the page records which
     unit its values came from, so that coming back to that unit keeps the user's edits.
 */
 class SettingsPage : public juce::Component,
                      private juce::ValueTree::Listener,
+                     private DeviceController::Listener,
                      private juce::AsyncUpdater
 {
 public:
@@ -145,6 +147,7 @@ private:
 
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
     void handleAsyncUpdate() override;
+    void linkBecameFree() override;
     bool canTalkToUnit() const;
     void catchUpIfShowing();
 
@@ -154,6 +157,7 @@ private:
     juce::Label statusLabel;
     int generation = 0;
     bool refreshMissed = true;   // the page was out of sight at its last refresh, and owes one
+    bool readOwed = false;       // a read for a page without values was refused while the link was held
     ShowingWatcher showingWatcher { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsPage)
