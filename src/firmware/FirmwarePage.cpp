@@ -112,6 +112,7 @@ void FirmwarePage::validateFirmwareFile()
     invalidLabel.setVisible (filePath.isNotEmpty() && ! valid);
 
     updateStatus();
+    dropStaleConfirmation();
     resized();
     repaint();
 }
@@ -163,6 +164,8 @@ void FirmwarePage::valueTreePropertyChanged (juce::ValueTree&, const juce::Ident
 {
     if (property == DeviceIds::deviceName || property == DeviceIds::firmwareStatus || property == DeviceIds::firmwareVersion)
         repaintDeviceCard();
+
+    dropStaleConfirmation();
 }
 
 //==============================================================================
@@ -221,6 +224,8 @@ void FirmwarePage::showConfirmDialog()
         return;
 
     confirmDialog.reset();
+    namedUnit = deviceController.getState().getSelectedInput();
+    namedFile = filePath;
     confirmDialog = std::make_unique<VTMDialog> (&lookAndFeel, "FLASH FIRMWARE", "FLASH", VTMButton::Style::caution, 440, 220);
 
     const auto name = shownUnitName();
@@ -244,8 +249,27 @@ void FirmwarePage::confirmationAnswered (bool confirmed)
 {
     confirmDialog.reset();
 
-    if (confirmed)
+    // The unit choice may have moved on while the answer was on its way.
+    if (confirmed && isConfirmationCurrent())
         startUpdate();
+}
+
+bool FirmwarePage::isConfirmationCurrent() const
+{
+    // A unit that is briefly unplugged stays the selected one; flashing it then fails as not connected.
+    return namedUnit.isNotEmpty() && deviceController.getState().getSelectedInput() == namedUnit
+        && filePath == namedFile;
+}
+
+void FirmwarePage::dropStaleConfirmation()
+{
+    // Another unit was picked or taken up, the model was left or another file chosen: the
+    // confirmation no longer says what FLASH would erase and write.
+    if (confirmDialog == nullptr || isConfirmationCurrent())
+        return;
+
+    confirmDialog->dismiss (VTMDialog::cancel);
+    confirmDialog.reset();
 }
 
 void FirmwarePage::startUpdate()

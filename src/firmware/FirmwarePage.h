@@ -85,6 +85,8 @@ private:
     static void fileChosen (juce::Component::SafePointer<FirmwarePage>, const juce::String& folderKey,
                             const juce::String& chosenForModel, const juce::File&);
     void confirmationAnswered (bool confirmed);
+    bool isConfirmationCurrent() const;
+    void dropStaleConfirmation();
     void startUpdate();
     void showProgress (float);
     void showPhase (DeviceController::FirmwarePhase);
@@ -120,6 +122,9 @@ private:
 
     std::unique_ptr<juce::FileChooser> chooser;
     std::unique_ptr<VTMDialog> confirmDialog;
+
+    // The unit and the file that the open confirmation names: FLASH flashes nothing else.
+    juce::String namedUnit, namedFile;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FirmwarePage)
 };

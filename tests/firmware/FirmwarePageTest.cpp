@@ -151,6 +151,13 @@ public:
         }, 8000);
     }
 
+    /** Chooses a unit as the header's picker does. */
+    void pick (const juce::String& inputIdentifier)
+    {
+        h.shell->getUnitPicker().onUnitChosen (inputIdentifier);
+        h.settle();
+    }
+
     juce::String statusText()   { return page.getStatusLabel().getText(); }
     juce::Colour statusColour() { return page.getStatusLabel().findColour (juce::Label::textColourId); }
 
@@ -518,6 +525,132 @@ TEST_F (FirmwarePageTest, TheDeviceCardDescribesTheSelectedUnit)
     EXPECT_EQ (values()[0].first, "Veloria #1");
 }
 
+/** The firmware page fixture, once for each case of a table; every table picks its files through the chooser. */
+template <typename Case>
+class FirmwarePageCaseTest : public FirmwarePageTest,
+                             public ::testing::WithParamInterface<Case>
+{
+protected:
+    void SetUp() override
+    {
+        if (! canAnswerFileChoosers())
+            GTEST_SKIP() << "file choosers are native here";
+    }
+};
+
+//==============================================================================
+struct ConfirmationCase
+{
+    const char* name;
+    std::function<void (FirmwarePageTest&)> arrange;     // before START UPDATE, on the Veloria's page with its image chosen
+    std::function<void (FirmwarePageTest&)> meanwhile;   // while the confirmation stands, or just after FLASH
+    bool afterFlash;            // meanwhile comes between the press of FLASH and its answer
+    juce::String named;         // the unit the confirmation names
+    juce::String flashed;       // the identifier of the unit flashed; empty for none
+};
+
+void PrintTo (const ConfirmationCase& c, std::ostream* os)    { *os << c.name; }
+
+using FirmwarePageConfirmationTest = FirmwarePageCaseTest<ConfirmationCase>;
+
+TEST_P (FirmwarePageConfirmationTest, FlashReachesOnlyTheUnitAndFileTheConfirmationNamed)
+{
+    const auto& c = GetParam();
+    h.addUnit (Model::veloria, "Veloria", "veloria-a");
+    h.addUnit (Model::veloria, "Veloria", "veloria-b");
+    h.addUnit (Model::ithrane, "Ithrane", "ithrane-a");
+    h.rescan();
+
+    openFirmware ("ithrane");
+    ASSERT_TRUE (choose (writeImage ("ithrane.vtmfw", "ithrane", "1.1.0")));
+    h.shell->showView (0);
+    openFirmware ("veloria");
+    ASSERT_TRUE (choose (writeImage ("veloria.vtmfw", "veloria", "2.0.0")));
+
+    if (c.arrange)
+        c.arrange (*this);
+
+    for (auto& unit : h.units)
+        unit->clearLog();
+
+    auto* dialog = pressStart();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getMessage(), c.named + " will be erased and rewritten with veloria.vtmfw (version 2.0.0).");
+
+    // As FLASH does, but at once: the answer is on its way while the unit choice moves on.
+    if (c.afterFlash)
+        dialog->dismiss (VTMDialog::confirm);
+
+    c.meanwhile (*this);
+
+    // A confirmation that no longer names the selected unit and the chosen file is not left standing.
+    EXPECT_EQ (page.getConfirmDialog() != nullptr, c.flashed.isNotEmpty() && ! c.afterFlash);
+
+    if (auto* standing = page.getConfirmDialog(); standing != nullptr && ! standing->isDismissed())
+        standing->getConfirmButton().triggerClick();
+
+    pumpFor (50);
+    ASSERT_TRUE (pumpUntil ([this] { return page.getConfirmDialog() == nullptr && ! page.isBusy(); }, 8000));
+
+    for (auto& unit : h.units)
+    {
+        SCOPED_TRACE (unit->getIdentifier());
+        const bool flashed = unit->getIdentifier() == c.flashed;
+        EXPECT_EQ (unit->getBlocks().size(), flashed ? 4u : 0u);
+        EXPECT_EQ (unit->countReceived ('z') > 0, flashed);
+        EXPECT_EQ (unit->countReceived ('|') > 0, flashed);
+    }
+
+    EXPECT_EQ (statusText(), juce::String (c.flashed.isNotEmpty() ? "Upload complete" : "Ready to flash"));
+}
+
+namespace
+{
+    void pressBackAndOpenIthrane (FirmwarePageTest& t)
+    {
+        t.h.shell->getBackButton().triggerClick();
+        ASSERT_TRUE (pumpUntil ([&t] { return t.h.shell->getView() == 0; }, 1000));
+        t.openFirmware ("ithrane");
+    }
+
+    /** The link's next tick finds the named unit gone and takes up the model's only other one. */
+    void unplugFirst (FirmwarePageTest& t)
+    {
+        t.h.units[0]->unplug();
+        t.h.controller().tick();
+        ASSERT_EQ (t.h.state().getInputIdentifier(), "veloria-b");
+        t.h.settle();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Changes, FirmwarePageConfirmationTest, ::testing::Values (
+    ConfirmationCase { "otherUnitPicked", {}, [] (FirmwarePageTest& test) { test.pick ("veloria-b"); }, false, "Veloria #1", {} },
+    ConfirmationCase { "namedUnitUnplugged", {}, unplugFirst, false, "Veloria #1", {} },
+    ConfirmationCase { "namedUnitUnpluggedAsFlashIsPressed", {}, unplugFirst, true, "Veloria #1", {} },
+    ConfirmationCase { "otherModelOpened", {}, pressBackAndOpenIthrane, false, "Veloria #1", {} },
+    // A chooser opened before START is answered while the confirmation stands.
+    ConfirmationCase { "otherFileChosen",
+                       [] (FirmwarePageTest& test)
+                       {
+                           test.page.getBrowseButton().triggerClick();
+                           ASSERT_TRUE (pumpUntil ([] { return findOpenFileBrowser() != nullptr; }));
+                       },
+                       [] (FirmwarePageTest& test)
+                       {
+                           ASSERT_TRUE (answerFileChooser (test.writeImage ("other.vtmfw", "veloria", "3.0.0")));
+                           ASSERT_TRUE (pumpUntil ([&test] { return test.page.getFilePath().endsWith ("other.vtmfw"); }));
+                       }, false, "Veloria #1", {} },
+    // The unit waiting in update mode beside a running one is the one named, and the one flashed.
+    ConfirmationCase { "namedUnitWaitsInUpdateMode",
+                       [] (FirmwarePageTest& test)
+                       {
+                           test.h.units[1]->enterUpdateModeNow();
+                           test.h.rescan();
+                           test.pick (test.h.units[1]->getUpdateIdentifier());
+                       },
+                       [] (FirmwarePageTest& test) { test.h.rescan(); }, false, "Veloria #2", "veloria-b" }
+), [] (const ::testing::TestParamInfo<ConfirmationCase>& p) { return std::string (p.param.name); });
+
 //==============================================================================
 struct FailureCase
 {
@@ -532,16 +665,10 @@ struct FailureCase
 
 void PrintTo (const FailureCase& c, std::ostream* os)    { *os << c.name; }
 
-class FirmwarePageFailureTest : public FirmwarePageTest,
-                                public ::testing::WithParamInterface<FailureCase>
-{
-};
+using FirmwarePageFailureTest = FirmwarePageCaseTest<FailureCase>;
 
 TEST_P (FirmwarePageFailureTest, ShowsTheResultInItsColourAndOffersAnotherAttempt)
 {
-    if (! canAnswerFileChoosers())
-        GTEST_SKIP() << "file choosers are native here";
-
     const auto& c = GetParam();
     auto& unit = readyToFlash();
     ASSERT_NE (pressStart(), nullptr);

@@ -8,7 +8,7 @@ namespace
 
         for (int i = desktop.getNumComponents(); --i >= 0;)
             if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i)))
-                if (box->isCurrentlyModal())
+                if (box->isCurrentlyModal (false))   // a dialog of the program's own may lie over it
                     return box;
 
         return nullptr;
