@@ -41,6 +41,15 @@ namespace
         return (juce::int64) WavetableSetFile::maxSamplesPerSlot * (channels * bytesPerSample + 2) + (1 << 20);
     }
 
+    // A sample as the 24-bit step nearest to it (values beyond -1 to 1 clipped), left-aligned in
+    // 32 bits as JUCE's writers take integers. Reading turns step n back into exactly n / 2^23.
+    int toLeftAlignedStep (float sample)
+    {
+        constexpr double steps = 1 << 23;
+        const auto step = std::isnan (sample) ? 0.0 : std::clamp (std::round ((double) sample * steps), -steps, steps - 1.0);
+        return (int) step * 256;
+    }
+
     //==========================================================================
     // Manifest values arrive as any JSON type; these read them without letting an out-of-range
     // double reach an integer or float conversion.
@@ -185,8 +194,25 @@ juce::MemoryBlock encodeSlotAudio (const std::vector<float>& samples, double sam
         return block;
 
     stream.release();   // the writer owns it now
-    const float* channels[] = { samples.data() };
-    bool ok = samples.empty() || writer->writeFromFloatArrays (channels, 1, (int) samples.size());
+
+    // JUCE's own float conversion scales by the largest integer, while reading scales back by a
+    // power of two, so every sample from half scale up would come back one step lower on each
+    // save. The samples are stored as the steps the reader turns back into the same floats.
+    constexpr size_t blockSize = 16384;
+    std::vector<int> steps (std::min (blockSize, samples.size()));
+    bool ok = true;
+
+    for (size_t done = 0; ok && done < samples.size(); done += steps.size())
+    {
+        const auto count = std::min (steps.size(), samples.size() - done);
+
+        for (size_t i = 0; i < count; ++i)
+            steps[i] = toLeftAlignedStep (samples[done + i]);
+
+        const int* channels[] = { steps.data() };
+        ok = writer->write (channels, (int) count);
+    }
+
     writer.reset();
 
     if (! ok)

@@ -314,6 +314,63 @@ TEST (WavetableSetFile, RoundTripKeepsEverySlotValue)
     EXPECT_EQ (reader->numChannels, 1u);
 }
 
+TEST (WavetableSetFile, OpeningAndSavingAgainKeepsEverySampleBitForBit)
+{
+    // Samples on a 24-bit step come back as they were, those beyond full scale at its ends.
+    struct Case { float saved, read; };
+    const Case cases[] = {
+        { 1.0f, 1.0f - flacStep }, { 1.5f, 1.0f - flacStep }, { 1.0f - flacStep, 1.0f - flacStep },
+        { 1.0f - 2.0f * flacStep, 1.0f - 2.0f * flacStep }, { 0.5f, 0.5f }, { 0.5f + flacStep, 0.5f + flacStep },
+        { 0.5f - flacStep, 0.5f - flacStep }, { 0.75f, 0.75f }, { flacStep, flacStep }, { 0.0f, 0.0f },
+        { -flacStep, -flacStep }, { -0.5f, -0.5f }, { -0.5f - flacStep, -0.5f - flacStep },
+        { -1.0f + flacStep, -1.0f + flacStep }, { -1.0f, -1.0f }, { -2.0f, -1.0f },
+    };
+
+    WavetableSet set;
+    auto& edges = set.slots[0][0].samples;
+
+    for (auto& c : cases)
+        edges.push_back (c.saved);
+
+    // Anywhere else on the scale, on a step or between steps.
+    juce::Random random (11);
+
+    for (int i = 0; i < 20000; ++i)
+    {
+        set.slots[1][2].samples.push_back ((float) (random.nextInt (1 << 24) - (1 << 23)) * flacStep);
+        set.slots[3][3].samples.push_back (random.nextFloat() * 2.0f - 1.0f);
+    }
+
+    TempFolder temp;
+    auto file = temp.folder.getChildFile ("resaved.vtmwt");
+    ASSERT_EQ (writeWavetableSet (set, file), "");
+
+    WavetableSet first;
+    ASSERT_EQ (readWavetableSetFile (file, first), "");
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+        EXPECT_EQ (first.slots[0][0].samples[i], cases[i].read) << cases[i].saved;
+
+    EXPECT_EQ (first.slots[1][2].samples, set.slots[1][2].samples);
+
+    for (size_t i = 0; i < set.slots[3][3].samples.size(); ++i)
+        ASSERT_NEAR (first.slots[3][3].samples[i], set.slots[3][3].samples[i], flacStep / 2) << i;
+
+    for (int cycle = 1; cycle <= 3; ++cycle)
+    {
+        SCOPED_TRACE ("save " + std::to_string (cycle));
+        WavetableSet opened;
+        ASSERT_EQ (readWavetableSetFile (file, opened), "");
+        ASSERT_EQ (writeWavetableSet (opened, file), "");
+
+        WavetableSet again;
+        ASSERT_EQ (readWavetableSetFile (file, again), "");
+
+        for (auto [bank, wave] : { std::pair (0, 0), std::pair (1, 2), std::pair (3, 3) })
+            EXPECT_EQ (again.slots[(size_t) bank][(size_t) wave].samples, first.slots[(size_t) bank][(size_t) wave].samples);
+    }
+}
+
 TEST (WavetableSetFile, EmptySetHoldsOnlyTheManifest)
 {
     TempFolder temp;
