@@ -8,7 +8,6 @@ WavetableSet loadFactoryWavetableSet()
 {
     WavetableSet set;
     juce::MemoryInputStream stream (BinaryData::VeloriaFactorySet_vtmwt, (size_t) BinaryData::VeloriaFactorySet_vtmwtSize, false);
-    juce::ZipFile archive (stream);
-    readWavetableSet (archive, "The factory set", set);
+    readWavetableSet (stream, "The factory set", set);
     return set;
 }

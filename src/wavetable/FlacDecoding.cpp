@@ -10,7 +10,10 @@ namespace
     {
         juce::InputStream& stream;
         const int maxSamples;
+        const bool exact;
         std::vector<float> samples;
+        FLAC__uint64 statedSamples = 0;     // STREAMINFO's total; 0 when the stream does not state it
+        bool damaged = false;
     };
 
     FLAC__StreamDecoderReadStatus readFrom (const FLAC__StreamDecoder*, FLAC__byte* buffer, size_t* bytes, void* client)
@@ -26,42 +29,91 @@ namespace
     {
         auto& decoding = *static_cast<Decoding*> (client);
         const auto bits = (int) frame->header.bits_per_sample;
+        const auto room = decoding.maxSamples - (int) decoding.samples.size();
 
         if (bits < 1 || bits > 32)
             return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
 
+        if (decoding.exact && (decoding.damaged || (int) frame->header.blocksize > room))
+        {
+            decoding.damaged = true;
+            return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+        }
+
         // The same scaling as JUCE's reader: left-aligned in 32 bits, then to float.
         const auto shift = 32 - bits;
         const auto scale = 1.0f / (float) 0x7fffffff;
-        const auto take = std::min ((int) frame->header.blocksize, decoding.maxSamples - (int) decoding.samples.size());
+        const auto take = std::min ((int) frame->header.blocksize, room);
 
         for (int i = 0; i < take; ++i)
             decoding.samples.push_back ((float) (juce::int32) ((juce::uint32) buffer[0][i] << shift) * scale);
 
-        return (int) decoding.samples.size() < decoding.maxSamples ? FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE
-                                                                   : FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+        return decoding.exact || (int) decoding.samples.size() < decoding.maxSamples ? FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE
+                                                                                     : FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     }
 
-    // A damaged frame is skipped by the decoder, which looks for the next one; nothing to add.
-    void onError (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
+    void onMetadata (const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata, void* client)
+    {
+        auto& decoding = *static_cast<Decoding*> (client);
+
+        if (metadata->type != FLAC__METADATA_TYPE_STREAMINFO)
+            return;
+
+        decoding.statedSamples = metadata->data.stream_info.total_samples;
+
+        if (decoding.statedSamples > (FLAC__uint64) decoding.maxSamples)
+            decoding.damaged = true;
+        else
+            decoding.samples.reserve ((size_t) decoding.statedSamples);
+    }
+
+    // A damaged frame is skipped by the decoder, which looks for the next one; only an exact
+    // decoding refuses the stream for it.
+    void onError (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* client)
+    {
+        static_cast<Decoding*> (client)->damaged = true;
+    }
+
+    std::vector<float> decode (juce::InputStream& stream, int maxSamples, bool exact)
+    {
+        Decoding decoding { stream, maxSamples, exact, {} };
+
+        if (maxSamples <= 0)
+            return {};
+
+        auto* decoder = FLAC__stream_decoder_new();
+
+        if (decoder == nullptr)
+            return {};
+
+        // Finishing compares the MD5 signature, where the stream carries one.
+        FLAC__stream_decoder_set_md5_checking (decoder, exact);
+        bool ended = false;
+
+        if (FLAC__stream_decoder_init_stream (decoder, readFrom, nullptr, nullptr, nullptr, nullptr,
+                                              writeTo, onMetadata, onError, &decoding) == FLAC__STREAM_DECODER_INIT_STATUS_OK)
+        {
+            ended = FLAC__stream_decoder_process_until_end_of_stream (decoder)
+                 && FLAC__stream_decoder_get_state (decoder) == FLAC__STREAM_DECODER_END_OF_STREAM;
+            ended = FLAC__stream_decoder_finish (decoder) && ended;
+        }
+
+        FLAC__stream_decoder_delete (decoder);
+
+        if (exact && (! ended || decoding.damaged || decoding.samples.empty()
+                       || (decoding.statedSamples != 0 && decoding.statedSamples != (FLAC__uint64) decoding.samples.size())))
+            return {};
+
+        return std::move (decoding.samples);
+    }
 }
 
 std::vector<float> decodeFlacFirstChannel (juce::InputStream& stream, int maxSamples)
 {
-    Decoding decoding { stream, maxSamples, {} };
+    return decode (stream, maxSamples, false);
+}
 
-    if (maxSamples <= 0)
-        return {};
-
-    auto* decoder = FLAC__stream_decoder_new();
-
-    if (decoder == nullptr)
-        return {};
-
-    if (FLAC__stream_decoder_init_stream (decoder, readFrom, nullptr, nullptr, nullptr, nullptr,
-                                          writeTo, nullptr, onError, &decoding) == FLAC__STREAM_DECODER_INIT_STATUS_OK)
-        FLAC__stream_decoder_process_until_end_of_stream (decoder);
-
-    FLAC__stream_decoder_delete (decoder);
-    return std::move (decoding.samples);
+std::vector<float> decodeExactFlacFirstChannel (juce::InputStream& stream, int maxSamples)
+{
+    return decode (stream, maxSamples, true);
 }

@@ -1,5 +1,7 @@
 #include "wavetable/WavetableSetFile.h"
+#include "wavetable/FlacDecoding.h"
 #include "wavetable/JsonLayout.h"
+#include "wavetable/ZipEntryRecords.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -8,13 +10,11 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <optional>
 
 namespace
 {
     constexpr double fallbackFlacRate = 48000.0;
-
-    // How far back from the end JUCE's zip reader looks for the end-of-directory record.
-    constexpr juce::int64 zipDirectorySearchLength = 1 << 20;
 
     // FLAC cannot carry every rate a manifest may hold, and JUCE's writer turns the rate into an
     // integer unchecked, so only rates inside FLAC's range reach it.
@@ -39,6 +39,15 @@ namespace
         }
 
         return (juce::int64) WavetableSetFile::maxSamplesPerSlot * (channels * bytesPerSample + 2) + (1 << 20);
+    }
+
+    // A sample as the 24-bit step nearest to it (values beyond -1 to 1 clipped), left-aligned in
+    // 32 bits as JUCE's writers take integers. Reading turns step n back into exactly n / 2^23.
+    int toLeftAlignedStep (float sample)
+    {
+        constexpr double steps = 1 << 23;
+        const auto step = std::isnan (sample) ? 0.0 : std::clamp (std::round ((double) sample * steps), -steps, steps - 1.0);
+        return (int) step * 256;
     }
 
     //==========================================================================
@@ -109,52 +118,68 @@ namespace
         return true;
     }
 
-    bool hasZipDirectoryEnd (const juce::File& file)
+    // The entry's bytes when they are the bytes that were written: as many as the archive's
+    // directory states, of the CRC-32 it records.
+    bool readAsWritten (juce::ZipFile& archive, const std::vector<ZipEntryRecord>& records, int index,
+                        const juce::MemoryBlock& bytes)
     {
-        juce::FileInputStream in (file);
+        auto* entry = archive.getEntry (index);
 
-        if (! in.openedOk())
-            return false;
-
-        const auto tailLength = std::min (in.getTotalLength(), (juce::int64) 22 + zipDirectorySearchLength);
-        juce::MemoryBlock tail;
-
-        if (! in.setPosition (in.getTotalLength() - tailLength)
-             || in.readIntoMemoryBlock (tail, (ssize_t) tailLength) != (size_t) tailLength)
-            return false;
-
-        auto* bytes = static_cast<const uint8_t*> (tail.getData());
-
-        for (size_t i = 0; i + 22 <= tail.getSize(); ++i)
-            if (bytes[i] == 'P' && bytes[i + 1] == 'K' && bytes[i + 2] == 5 && bytes[i + 3] == 6)
-                return true;
-
-        return false;
+        return entry != nullptr && (size_t) index < records.size() && records[(size_t) index].name == entry->filename
+            && (juce::int64) bytes.getSize() == entry->uncompressedSize && zipCrc (bytes) == records[(size_t) index].crc;
     }
 
-    bool readManifest (juce::ZipFile& archive, juce::var& manifest)
+    enum class ManifestReading { ok, notASet, damaged };
+
+    ManifestReading readManifest (juce::ZipFile& archive, const std::vector<ZipEntryRecord>& records, juce::var& manifest)
     {
         auto index = archive.getIndexOfFileName ("manifest.json");
 
         if (index < 0)
-            return false;
+            return ManifestReading::notASet;
 
         std::unique_ptr<juce::InputStream> stream (archive.createStreamForEntry (index));
 
         if (stream == nullptr)
-            return false;
+            return ManifestReading::notASet;
 
         juce::MemoryBlock bytes;
 
         if (stream->readIntoMemoryBlock (bytes, WavetableSetFile::maxManifestBytes + 1)
               > (size_t) WavetableSetFile::maxManifestBytes)
-            return false;
+            return ManifestReading::notASet;
+
+        if (! readAsWritten (archive, records, index, bytes))
+            return ManifestReading::damaged;
 
         auto text = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
 
         return nestsWithin (text, 16)
             && juce::JSON::parse (text, manifest).wasOk()
-            && manifest["format"].toString() == WavetableSetFile::formatName;
+            && manifest["format"].toString() == WavetableSetFile::formatName ? ManifestReading::ok : ManifestReading::notASet;
+    }
+
+    // A slot's FLAC entry read whole into memory, so that the decoder gets a stream that ends
+    // where the data ends: the FLAC decoder waits for more data for as long as its stream does not
+    // report its end, and an archive entry whose header claims more bytes than the archive holds
+    // never does. Nothing when the entry holds more than a slot may take.
+    std::optional<juce::MemoryBlock> readSlotEntry (juce::InputStream& entry)
+    {
+        juce::MemoryBlock bytes;
+        entry.readIntoMemoryBlock (bytes, 42);
+        const auto limit = maxEntryBytes (bytes);
+
+        if (bytes.getSize() == 42
+             && entry.readIntoMemoryBlock (bytes, (ssize_t) (limit + 1 - 42)) > (size_t) (limit - 42))
+            return std::nullopt;
+
+        return bytes;
+    }
+
+    std::vector<float> decodeSlotBytes (const juce::MemoryBlock& bytes)
+    {
+        juce::MemoryInputStream stream (bytes, false);
+        return decodeExactFlacFirstChannel (stream, WavetableSetFile::maxSamplesPerSlot);
     }
 
 }
@@ -185,8 +210,25 @@ juce::MemoryBlock encodeSlotAudio (const std::vector<float>& samples, double sam
         return block;
 
     stream.release();   // the writer owns it now
-    const float* channels[] = { samples.data() };
-    bool ok = samples.empty() || writer->writeFromFloatArrays (channels, 1, (int) samples.size());
+
+    // JUCE's own float conversion scales by the largest integer, while reading scales back by a
+    // power of two, so every sample from half scale up would come back one step lower on each
+    // save. The samples are stored as the steps the reader turns back into the same floats.
+    constexpr size_t blockSize = 16384;
+    std::vector<int> steps (std::min (blockSize, samples.size()));
+    bool ok = true;
+
+    for (size_t done = 0; ok && done < samples.size(); done += steps.size())
+    {
+        const auto count = std::min (steps.size(), samples.size() - done);
+
+        for (size_t i = 0; i < count; ++i)
+            steps[i] = toLeftAlignedStep (samples[done + i]);
+
+        const int* channels[] = { steps.data() };
+        ok = writer->write (channels, (int) count);
+    }
+
     writer.reset();
 
     if (! ok)
@@ -202,36 +244,8 @@ std::vector<float> decodeSlotAudio (juce::InputStream* entryStream)
     if (entry == nullptr)
         return {};
 
-    // The FLAC decoder waits for more data for as long as its stream does not report its end, and
-    // an archive entry whose header claims more bytes than the archive holds never does. Decoding
-    // from memory gives the decoder a stream that ends where the data ends.
-    juce::MemoryBlock bytes;
-    entry->readIntoMemoryBlock (bytes, 42);
-    const auto limit = maxEntryBytes (bytes);
-
-    if (bytes.getSize() == 42
-         && entry->readIntoMemoryBlock (bytes, (ssize_t) (limit + 1 - 42)) > (size_t) (limit - 42))
-        return {};
-
-    entry.reset();
-    juce::FlacAudioFormat flac;
-    std::unique_ptr<juce::AudioFormatReader> reader (flac.createReaderFor (new juce::MemoryInputStream (std::move (bytes)), true));
-
-    if (reader == nullptr || reader->numChannels < 1)
-        return {};
-
-    const auto length = reader->lengthInSamples;
-
-    if (length <= 0 || length > WavetableSetFile::maxSamplesPerSlot)
-        return {};
-
-    std::vector<float> samples ((size_t) length);
-    float* channels[] = { samples.data() };
-
-    if (! reader->read (channels, 1, 0, (int) length))
-        return {};
-
-    return samples;
+    const auto bytes = readSlotEntry (*entry);
+    return bytes.has_value() ? decodeSlotBytes (*bytes) : std::vector<float>();
 }
 
 //==============================================================================
@@ -318,12 +332,24 @@ juce::String writeWavetableSet (const WavetableSet& set, const juce::File& targe
 }
 
 //==============================================================================
-juce::String readWavetableSet (juce::ZipFile& archive, const juce::String& displayName, WavetableSet& set)
+juce::String readWavetableSet (juce::InputStream& archiveStream, const juce::String& displayName, WavetableSet& set)
 {
+    // JUCE reads a stream without a zip directory whole while looking for one, so anything of
+    // another kind is turned away first, by the end-of-directory record that JUCE looks for.
+    const auto records = readZipEntryRecords (archiveStream);
+
+    if (! records.has_value())
+        return displayName + " is not a wavetable set";
+
+    juce::ZipFile archive (archiveStream);
     juce::var manifest;
 
-    if (! readManifest (archive, manifest))
-        return displayName + " is not a wavetable set";
+    switch (readManifest (archive, *records, manifest))
+    {
+        case ManifestReading::ok:        break;
+        case ManifestReading::notASet:   return displayName + " is not a wavetable set";
+        case ManifestReading::damaged:   return displayName + " is damaged";
+    }
 
     const auto version = intValue (manifest["version"]);
 
@@ -411,12 +437,18 @@ juce::String readWavetableSet (juce::ZipFile& archive, const juce::String& displ
             }
             else
             {
-                samples = decodeSlotAudio (archive.createStreamForEntry (index));
+                std::unique_ptr<juce::InputStream> entry (archive.createStreamForEntry (index));
+                const auto bytes = entry != nullptr ? readSlotEntry (*entry) : std::nullopt;
+
+                if (bytes.has_value() && readAsWritten (archive, *records, index, *bytes))
+                    samples = decodeSlotBytes (*bytes);
+
                 decodedInto.emplace (index, &samples);
             }
 
-            // The file names audio it holds but that does not decode: opened anyway, the slot
-            // would come up empty without a word, so the set is refused and the page keeps its own.
+            // The file names audio it holds but that does not decode as it was written: opened
+            // anyway, the slot would come up silent or changed without a word, so the set is
+            // refused and the page keeps its own.
             if (samples.empty())
                 return displayName + ": B" + juce::String (bank + 1) + juce::String::fromUTF8 (" \xc2\xb7 W")
                          + juce::String (wave) + " could not be read";
@@ -434,12 +466,10 @@ juce::String readWavetableSet (juce::ZipFile& archive, const juce::String& displ
 
 juce::String readWavetableSetFile (const juce::File& file, WavetableSet& set)
 {
-    // JUCE reads a file without a zip directory whole while looking for one, so a large file of
-    // another kind is turned away here, by the end-of-directory record that JUCE looks for in a
-    // file's last mebibyte.
-    if (! hasZipDirectoryEnd (file))
+    juce::FileInputStream stream (file);
+
+    if (! stream.openedOk())
         return file.getFileName() + " is not a wavetable set";
 
-    juce::ZipFile archive (file);
-    return readWavetableSet (archive, file.getFileName(), set);
+    return readWavetableSet (stream, file.getFileName(), set);
 }

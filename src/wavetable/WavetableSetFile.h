@@ -24,8 +24,9 @@ namespace WavetableSetFile
     the old file or the whole new one. */
 juce::String writeWavetableSet (const WavetableSet& set, const juce::File& target);
 
-/** Reads a set from an open archive; on success the set is replaced whole, else left as it was. */
-juce::String readWavetableSet (juce::ZipFile& archive, const juce::String& displayName, WavetableSet& set);
+/** Reads a set from the archive the stream holds; on success the set is replaced whole, else left
+    as it was. A set whose entries do not read back as they were written is refused. */
+juce::String readWavetableSet (juce::InputStream& archive, const juce::String& displayName, WavetableSet& set);
 
 /** Opens the file as an archive and reads it, naming it by its file name in messages. */
 juce::String readWavetableSetFile (const juce::File& file, WavetableSet& set);
@@ -46,5 +47,6 @@ juce::Time zipEntryTime (juce::Time t);
 juce::MemoryBlock encodeSlotAudio (const std::vector<float>& samples, double sampleRate);
 
 /** All samples of the first channel of a FLAC stream (the stream is owned and deleted); empty when
-    the stream is missing, is no FLAC, holds no samples or more than maxSamplesPerSlot. */
+    the stream is missing, is no FLAC, holds no samples or more than maxSamplesPerSlot, or does not
+    decode exactly as it was written. */
 std::vector<float> decodeSlotAudio (juce::InputStream* entryStream);

@@ -8,8 +8,7 @@
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     juce::MemoryInputStream stream (data, size, false);
-    juce::ZipFile archive (stream);
     WavetableSet set;
-    readWavetableSet (archive, "fuzz.vtmwt", set);
+    readWavetableSet (stream, "fuzz.vtmwt", set);
     return 0;
 }

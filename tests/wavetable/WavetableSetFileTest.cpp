@@ -36,8 +36,7 @@ namespace
     juce::String readFromMemory (const juce::MemoryBlock& archive, WavetableSet& set)
     {
         juce::MemoryInputStream stream (archive, false);
-        juce::ZipFile zip (stream);
-        return readWavetableSet (zip, "test.vtmwt", set);
+        return readWavetableSet (stream, "test.vtmwt", set);
     }
 
     // A manifest of version 2 around the given slot objects, laid out loosely.
@@ -56,10 +55,13 @@ namespace
         return v;
     }
 
-    // Names and compression methods of an archive's entries, from its local headers.
-    std::vector<std::pair<juce::String, int>> localEntries (const juce::MemoryBlock& archive)
+    // An archive's entries as its local headers give them: name, compression method and where the
+    // stored bytes lie.
+    struct LocalEntry { juce::String name; int method; size_t start, size; };
+
+    std::vector<LocalEntry> localHeaders (const juce::MemoryBlock& archive)
     {
-        std::vector<std::pair<juce::String, int>> result;
+        std::vector<LocalEntry> result;
         auto* bytes = static_cast<const uint8_t*> (archive.getData());
         size_t pos = 0;
 
@@ -69,9 +71,22 @@ namespace
         while (pos + 30 <= archive.getSize() && u32 (pos) == 0x04034b50)
         {
             auto nameLength = u16 (pos + 26), extraLength = u16 (pos + 28);
-            result.emplace_back (juce::String::fromUTF8 ((const char*) bytes + pos + 30, (int) nameLength), (int) u16 (pos + 8));
-            pos += 30 + nameLength + extraLength + u32 (pos + 18);
+            auto start = pos + 30 + nameLength + extraLength;
+            result.push_back ({ juce::String::fromUTF8 ((const char*) bytes + pos + 30, (int) nameLength), (int) u16 (pos + 8),
+                                start, u32 (pos + 18) });
+            pos = start + u32 (pos + 18);
         }
+
+        return result;
+    }
+
+    // Names and compression methods of an archive's entries.
+    std::vector<std::pair<juce::String, int>> localEntries (const juce::MemoryBlock& archive)
+    {
+        std::vector<std::pair<juce::String, int>> result;
+
+        for (auto& e : localHeaders (archive))
+            result.emplace_back (e.name, e.method);
 
         return result;
     }
@@ -312,6 +327,63 @@ TEST (WavetableSetFile, RoundTripKeepsEverySlotValue)
     EXPECT_EQ (reader->sampleRate, 48000.0);
     EXPECT_EQ (reader->bitsPerSample, 24u);
     EXPECT_EQ (reader->numChannels, 1u);
+}
+
+TEST (WavetableSetFile, OpeningAndSavingAgainKeepsEverySampleBitForBit)
+{
+    // Samples on a 24-bit step come back as they were, those beyond full scale at its ends.
+    struct Case { float saved, read; };
+    const Case cases[] = {
+        { 1.0f, 1.0f - flacStep }, { 1.5f, 1.0f - flacStep }, { 1.0f - flacStep, 1.0f - flacStep },
+        { 1.0f - 2.0f * flacStep, 1.0f - 2.0f * flacStep }, { 0.5f, 0.5f }, { 0.5f + flacStep, 0.5f + flacStep },
+        { 0.5f - flacStep, 0.5f - flacStep }, { 0.75f, 0.75f }, { flacStep, flacStep }, { 0.0f, 0.0f },
+        { -flacStep, -flacStep }, { -0.5f, -0.5f }, { -0.5f - flacStep, -0.5f - flacStep },
+        { -1.0f + flacStep, -1.0f + flacStep }, { -1.0f, -1.0f }, { -2.0f, -1.0f },
+    };
+
+    WavetableSet set;
+    auto& edges = set.slots[0][0].samples;
+
+    for (auto& c : cases)
+        edges.push_back (c.saved);
+
+    // Anywhere else on the scale, on a step or between steps.
+    juce::Random random (11);
+
+    for (int i = 0; i < 20000; ++i)
+    {
+        set.slots[1][2].samples.push_back ((float) (random.nextInt (1 << 24) - (1 << 23)) * flacStep);
+        set.slots[3][3].samples.push_back (random.nextFloat() * 2.0f - 1.0f);
+    }
+
+    TempFolder temp;
+    auto file = temp.folder.getChildFile ("resaved.vtmwt");
+    ASSERT_EQ (writeWavetableSet (set, file), "");
+
+    WavetableSet first;
+    ASSERT_EQ (readWavetableSetFile (file, first), "");
+
+    for (size_t i = 0; i < std::size (cases); ++i)
+        EXPECT_EQ (first.slots[0][0].samples[i], cases[i].read) << cases[i].saved;
+
+    EXPECT_EQ (first.slots[1][2].samples, set.slots[1][2].samples);
+
+    for (size_t i = 0; i < set.slots[3][3].samples.size(); ++i)
+        ASSERT_NEAR (first.slots[3][3].samples[i], set.slots[3][3].samples[i], flacStep / 2) << i;
+
+    for (int cycle = 1; cycle <= 3; ++cycle)
+    {
+        SCOPED_TRACE ("save " + std::to_string (cycle));
+        WavetableSet opened;
+        ASSERT_EQ (readWavetableSetFile (file, opened), "");
+        ASSERT_EQ (writeWavetableSet (opened, file), "");
+
+        WavetableSet again;
+        ASSERT_EQ (readWavetableSetFile (file, again), "");
+
+        for (auto [bank, wave] : { std::pair (0, 0), std::pair (1, 2), std::pair (3, 3) })
+            EXPECT_EQ (again.slots[(size_t) bank][(size_t) wave].samples, first.slots[(size_t) bank][(size_t) wave].samples);
+    }
 }
 
 TEST (WavetableSetFile, EmptySetHoldsOnlyTheManifest)
@@ -587,6 +659,132 @@ TEST (WavetableSetFile, ValidSetsReadWhateverTheirEntriesHoldAndAnUnreadableSlot
     }
 }
 
+TEST (WavetableSetFile, ASetThatDoesNotReadBackAsWrittenIsRefused)
+{
+    WavetableSet saved;
+    juce::Random random (3);
+
+    for (auto [bank, wave] : { std::pair (0, 0), std::pair (1, 1), std::pair (3, 2) })
+        for (int i = 0; i < 60000; ++i)
+            saved.slots[(size_t) bank][(size_t) wave].samples.push_back (random.nextFloat() * 1.6f - 0.8f);
+
+    TempFolder temp;
+    const auto file = temp.folder.getChildFile ("damaged.vtmwt");
+    ASSERT_EQ (writeWavetableSet (saved, file), "");
+    juce::MemoryBlock written;
+    ASSERT_TRUE (file.loadFileAsData (written));
+
+    const auto entryOf = [] (const juce::MemoryBlock& archive, const juce::String& name)
+    {
+        for (auto& e : localHeaders (archive))
+            if (e.name == name)
+                return e;
+
+        ADD_FAILURE() << name;
+        return LocalEntry { name, 0, 0, 0 };
+    };
+
+    const auto scramble = [] (juce::MemoryBlock& bytes, size_t start, size_t count)
+    {
+        juce::Random noise (5);
+
+        for (size_t i = start; i < start + count && i < bytes.getSize(); ++i)
+            static_cast<uint8_t*> (bytes.getData())[i] ^= (uint8_t) (1 + noise.nextInt (255));
+    };
+
+    // The B2 W1 FLAC stream alone, to damage inside an archive whose own checks then agree.
+    const auto flacEntry = entryOf (written, "slots/B2_W1.flac");
+    const juce::MemoryBlock flac (static_cast<const char*> (written.getData()) + flacEntry.start, flacEntry.size);
+    const auto inConsistentArchive = [&saved] (const juce::MemoryBlock& audio)
+    {
+        return makeArchive ({ { "slots/B2_W1.flac", audio },
+                              { "manifest.json", text (manifest ("{ \"bank\": 1, \"wave\": 1, \"audio\": \"slots/B2_W1.flac\" }")), 9 } });
+    };
+
+    const auto couldNotRead = juce::String::fromUTF8 ("damaged.vtmwt: B2 \xc2\xb7 W1 could not be read");
+
+    struct Case { const char* name; std::function<juce::MemoryBlock()> make; juce::String error; };
+    const Case cases[] = {
+        { "400 bytes of a slot's audio scrambled",
+          [&] { auto b = written; scramble (b, flacEntry.start + flacEntry.size / 2, 400); return b; }, couldNotRead },
+        { "a byte of a slot's FLAC metadata changed, its audio intact",
+          [&]
+          {
+              auto b = written;
+              auto* bytes = static_cast<uint8_t*> (b.getData()) + flacEntry.start;
+              EXPECT_EQ (bytes[42] & 0x7f, 4) << "a comment block follows STREAMINFO";
+              bytes[52] ^= 0x20;
+              return b;
+          }, couldNotRead },
+        { "the manifest scrambled",
+          [&] { auto b = written; auto m = entryOf (b, "manifest.json"); scramble (b, m.start + m.size / 2, 40); return b; },
+          "damaged.vtmwt is damaged" },
+        { "the file cut off", [&] { auto b = written; b.setSize (b.getSize() * 2 / 3); return b; },
+          "damaged.vtmwt is not a wavetable set" },
+        { "audio frames scrambled, the archive's checksum made to agree",
+          [&] { auto f = flac; scramble (f, f.getSize() / 2, 400); return inConsistentArchive (f); }, couldNotRead },
+        { "audio cut short, the archive's checksum made to agree",
+          [&] { auto f = flac; f.setSize (f.getSize() / 2); return inConsistentArchive (f); }, couldNotRead },
+        { "audio of another signature, the archive's checksum made to agree",
+          [&] { auto f = flac; static_cast<uint8_t*> (f.getData())[30] ^= 1; return inConsistentArchive (f); }, couldNotRead },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto bytes = c.make();
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        WavetableSet set;
+        set.bankCount = 3;
+        set.slots[1][1].samples = { 0.25f };
+        EXPECT_EQ (readWavetableSetFile (file, set), c.error);
+        EXPECT_EQ (set.bankCount, 3);
+        EXPECT_EQ (set.slots[1][1].samples, std::vector<float> { 0.25f });
+    }
+
+    // What the stream does not state cannot be checked, and what earlier versions wrote through
+    // JUCE's own float conversion reads as JUCE reads it.
+    const auto withoutSignature = [&] { auto f = flac; std::fill_n (static_cast<uint8_t*> (f.getData()) + 26, 16, 0); return f; };
+    const auto withoutLength = [&]
+    {
+        auto f = flac;
+        auto* bytes = static_cast<uint8_t*> (f.getData());
+        bytes[21] &= 0xf0;
+        std::fill_n (bytes + 22, 4, 0);
+        return f;
+    };
+
+    juce::MemoryBlock earlier;
+    {
+        juce::FlacAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (new juce::MemoryOutputStream (earlier, false), 48000.0, 1, 24, {}, 0));
+        const float* channels[] = { saved.slots[1][1].samples.data() };
+        ASSERT_TRUE (writer->writeFromFloatArrays (channels, 1, 60000));
+    }
+
+    std::vector<float> asJuceReadsIt (60000);
+    {
+        juce::FlacAudioFormat format;
+        std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (new juce::MemoryInputStream (earlier, false), true));
+        float* channels[] = { asJuceReadsIt.data() };
+        ASSERT_TRUE (reader->read (channels, 1, 0, 60000));
+    }
+
+    WavetableSet asWritten;
+    ASSERT_EQ (readFromMemory (written, asWritten), "");
+
+    for (auto& [name, audio, expected] : { std::tuple ("no signature", withoutSignature(), asWritten.slots[1][1].samples),
+                                           std::tuple ("no length", withoutLength(), asWritten.slots[1][1].samples),
+                                           std::tuple ("written by an earlier version", earlier, asJuceReadsIt) })
+    {
+        SCOPED_TRACE (name);
+        WavetableSet set;
+        ASSERT_EQ (readFromMemory (inConsistentArchive (audio), set), "");
+        EXPECT_EQ (set.slots[1][1].samples, expected);
+    }
+}
+
 TEST (WavetableSetFile, DecodingTakesTheFirstChannelAndRefusesOversizedSlots)
 {
     // A stereo FLAC contributes its left channel.
@@ -687,6 +885,6 @@ TEST (WavetableSetFile, EntryClaimingMoreBytesThanTheArchiveHoldsStillEnds)
     }
 
     WavetableSet set;
-    ASSERT_EQ (readFromMemory (archive, set), "");
-    EXPECT_LE (set.slots[0][0].samples.size(), 3000u);
+    EXPECT_EQ (readFromMemory (archive, set), juce::String::fromUTF8 ("test.vtmwt: B1 \xc2\xb7 W0 could not be read"));
+    EXPECT_TRUE (set.slots[0][0].samples.empty());
 }
