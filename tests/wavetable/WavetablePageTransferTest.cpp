@@ -310,39 +310,59 @@ TEST_F (WavetablePageTransferTest, ASlotChangedWhileItsTablesTravelIsNotMarkedAs
     }
 }
 
-TEST_F (WavetablePageTransferTest, AMoveAnsweredAfterAReadLoweredTheCountsMovesNothing)
+TEST (WavetablePageTransfers, AMoveAnsweredAfterAReadLoweredTheCountsMovesNothing)
 {
-    unit.setLayout ({ 1, { 4, 4, 4, 4 } });
-    unit.fillSlot (0, tableOf ({ 0x8000 }));
-    unit.addFault ('s', Fault::dropped());   // the read waits for its resend
-    page.readAllFromUnit();
-    h.settle();
-    ASSERT_TRUE (probe.busy());
+    // A slot dragged while a read runs; the read ends with one bank before the answer. Either end
+    // of the move may be the slot that the read took out of use.
+    struct Case { const char* name; std::pair<int, int> from, to, outOfUse; };
+    const Case cases[] {
+        { "from a slot out of use", { 3, 1 }, { 3, 2 }, { 3, 1 } },
+        { "onto a slot out of use", { 0, 1 }, { 3, 2 }, { 3, 2 } },
+    };
 
-    // B4 · W1 dragged onto B4 · W2 while the read runs; the read ends with one bank before the answer.
-    const auto b4w1 = probe.slot (3, 1).cycle, b4w2 = probe.slot (3, 2).cycle;
-    auto& window = h.showInWindow();
-    window.drag (page.getPosition() + slotCellOnPage (3, 1).getCentre(),
-                 page.getPosition() + slotCellOnPage (3, 2).getCentre());
-    ASSERT_NE (probe.moveDialog(), nullptr);
-    finish (1);
-    ASSERT_EQ (probe.slots().getBankCount(), 1);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        PageOnShell t;
+        auto& h = t.h;
+        auto& unit = t.unit;
+        auto& page = t.page;
+        auto& probe = t.probe;
+        const auto [fromBank, fromWave] = c.from;
+        const auto [toBank, toWave] = c.to;
 
-    probe.moveDialog()->dismiss (VTMDialog::confirm);
-    ASSERT_TRUE (pumpUntil ([this] { return probe.moveDialog() == nullptr; }, 1000));
-    EXPECT_EQ (probe.slot (3, 1).cycle, b4w1);
-    EXPECT_EQ (probe.slot (3, 2).cycle, b4w2);
-    EXPECT_EQ (probe.slots().getSelectedBank(), 0);
-    EXPECT_EQ (probe.statusText(), "Nothing moved" + dash + WavetableSlots::slotLabel (3, 1) + " is no longer in use");
+        unit.setLayout ({ 1, { 4, 4, 4, 4 } });
+        unit.fillSlot (0, tableOf ({ 0x8000 }));
+        unit.addFault ('s', Fault::dropped());   // the read waits for its resend
+        page.readAllFromUnit();
+        h.settle();
+        ASSERT_TRUE (probe.busy());
 
-    // So UPLOAD TO SLOT still sends a slot of the one bank the unit plays.
-    probe.uploadSlotButton().onClick();
-    finish();
-    EXPECT_TRUE (probe.statusText().startsWith ("Uploaded slot" + dash)) << probe.statusText();
-    EXPECT_EQ (unit.getLayout().bankCount, 1);
+        auto& window = h.showInWindow();
+        window.drag (page.getPosition() + slotCellOnPage (fromBank, fromWave).getCentre(),
+                     page.getPosition() + slotCellOnPage (toBank, toWave).getCentre());
+        ASSERT_NE (probe.moveDialog(), nullptr);
+        t.finish (1);
+        ASSERT_EQ (probe.slots().getBankCount(), 1);
 
-    for (int id = 32; id < SimulatedUnit::numTables; ++id)
-        ASSERT_TRUE (unit.getTable (id).empty()) << id;
+        const auto fromCycle = probe.slot (fromBank, fromWave).cycle, toCycle = probe.slot (toBank, toWave).cycle;
+        probe.moveDialog()->dismiss (VTMDialog::confirm);
+        ASSERT_TRUE (pumpUntil ([&] { return probe.moveDialog() == nullptr; }, 1000));
+        EXPECT_EQ (probe.slot (fromBank, fromWave).cycle, fromCycle);
+        EXPECT_EQ (probe.slot (toBank, toWave).cycle, toCycle);
+        EXPECT_EQ (probe.slots().getSelectedBank(), 0);
+        EXPECT_EQ (probe.statusText(), "Nothing moved" + dash + WavetableSlots::slotLabel (c.outOfUse.first, c.outOfUse.second)
+                                       + " is no longer in use");
+
+        // So UPLOAD TO SLOT still sends a slot of the one bank the unit plays.
+        probe.uploadSlotButton().onClick();
+        t.finish();
+        EXPECT_TRUE (probe.statusText().startsWith ("Uploaded slot" + dash)) << probe.statusText();
+        EXPECT_EQ (unit.getLayout().bankCount, 1);
+
+        for (int id = 32; id < SimulatedUnit::numTables; ++id)
+            ASSERT_TRUE (unit.getTable (id).empty()) << id;
+    }
 }
 
 TEST_F (WavetablePageTransferTest, ASetThatCannotBeSavedDuringAnUploadSaysSoAtOnce)
