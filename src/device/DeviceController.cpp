@@ -9,6 +9,10 @@ DeviceController::DeviceController (MidiBackend& b, Clock& c)
     engine.keepPortsBetweenJobs = [this] { return following || ! preview.isIdle(); };
     engine.onJobEnded = [this] { serveFreeLink(); };
 
+    // A unit pulled out falls silent: whoever hears of the failure should find it gone already,
+    // not wait for the next tick to learn it.
+    engine.onSilence = [this] { scanPorts(); };
+
     preview.onKeepAliveDue = [this] { serveFreeLink(); };
     preview.onStatus = [this] (PreviewStatus status, WavetableResult result)
     {
