@@ -113,8 +113,9 @@ public:
     void uploadAllSlots();
     void uploadSelectedSlot();
     void readAllFromUnit();
+    /** A read's answer from the unit with this input identifier. */
     void handleReadResult (DeviceController::WavetableResult, DeviceController::WavetableInfo,
-                           const DeviceController::TablesRead&);
+                           const DeviceController::TablesRead&, const juce::String& unitId);
     void handleUnitControls (DeviceController::UnitControls);
     bool isFollowingUnit() const noexcept               { return following; }
     /** The unit that the slots' on-the-unit marks refer to; empty before any transfer. */
@@ -176,8 +177,10 @@ private:
     bool writeSlotWav (const juce::File&);
     void handleUploadProgress (float);
     void handleUploadResult (DeviceController::WavetableResult, DeviceController::WavetableInfo,
-                             const juce::String& label, const std::vector<SentSlot>&);
+                             const juce::String& label, const std::vector<SentSlot>&, const juce::String& unitId);
     void handleReadProgress (float);
+    /** Why a transfer with this unit failed: that the unit has gone, or else the link's result. */
+    juce::String transferFailureText (DeviceController::WavetableResult, const juce::String& unitId) const;
     void sendPreviewToUnit();
     void handlePreviewStatus (DeviceController::PreviewStatus, DeviceController::WavetableResult);
     void applyUnitControls();

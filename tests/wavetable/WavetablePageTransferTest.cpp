@@ -56,6 +56,17 @@ struct PageOnShell
         EXPECT_TRUE (pumpUntil ([this] { return probe.moveDialog() == nullptr; }, 1000));
     }
 
+    /** Starts UPLOAD ALL or READ ALL and lets its first request go out. */
+    void startTransfer (bool upload)
+    {
+        if (upload)
+            page.uploadAllSlots();
+        else
+            page.readAllFromUnit();
+
+        h.settle();
+    }
+
     void finish (int expiries = 0)
     {
         for (int i = 0; i < expiries; ++i)
@@ -189,7 +200,7 @@ TEST (WavetablePageTransfers, EveryFailureSaysWhyInRedAndChangesNothing)
               t.h.controller().readWavetables ({}, [] (auto, auto, auto) {});
           }, 0, "Upload failed" + dash + "Device busy" + dash + "another transfer is running" },
         { "unplugged", false, [] (auto& t) { t.unit.unplug(); t.h.rescan(); }, 5,
-          "Read failed" + dash + "Device not connected" },
+          "Read failed" + dash + "Unit unplugged" + dash + "plug it in again" },
         { "read silent", false, [] (auto& t) { t.unit.setDefaultFault ('s', Fault::dropped()); }, 5,
           "Read failed" + dash + "No valid reply" + dash + "the unit's firmware may not match this tool; update it" },
     };
@@ -222,6 +233,77 @@ TEST (WavetablePageTransfers, EveryFailureSaysWhyInRedAndChangesNothing)
 
     EXPECT_EQ (wavetableResultText (Result::success), "");
     EXPECT_EQ (wavetableResultText (Result::inUpdateMode), "Device is in update mode" + dash + "flash its firmware first");
+}
+
+TEST (WavetablePageTransfers, AUnitPulledOutMidTransferIsSaidToBeUnplugged)
+{
+    struct Case { const char* name; bool upload; juce::String text; };
+    const Case cases[] {
+        { "upload", true, "Upload failed" + dash + "Unit unplugged" + dash + "plug it in again" },
+        { "read", false, "Read failed" + dash + "Unit unplugged" + dash + "plug it in again" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        PageOnShell t;
+        WavetablePageProbe p { t.page };
+        t.unit.setDefaultFault (c.upload ? 'p' : 's', Fault::dropped());
+        t.startTransfer (c.upload);
+        ASSERT_TRUE (p.busy());
+
+        // No scan runs before the unit's silence ends the transfer.
+        t.unit.unplug();
+        t.finish (4);
+        EXPECT_EQ (p.statusText(), c.text);
+        EXPECT_EQ (p.statusColour(), Palette::red);
+        EXPECT_FALSE (p.slot (0, 0).onUnit);
+    }
+}
+
+TEST (WavetablePageTransfers, TheOnTheUnitMarksBelongToTheUnitTheTransferTalkedTo)
+{
+    // With two units, the transfer runs on while the user goes BACK and opens the model again, so
+    // no unit is selected when it ends; then the other unit is picked.
+    struct Case { const char* name; bool upload; };
+
+    for (const auto& c : { Case { "upload all", true }, Case { "read all", false } })
+    {
+        SCOPED_TRACE (c.name);
+        PageOnShell t;
+        WavetablePageProbe p { t.page };
+        auto& other = t.h.addUnit (Model::veloria, "Veloria", "second");
+        t.h.rescan();
+        ASSERT_EQ (t.h.state().getInputIdentifier(), t.unit.getIdentifier());
+
+        t.unit.setLayout ({ 4, { 4, 4, 4, 4 } });
+
+        for (int slot = 0; slot < 16; ++slot)
+            t.unit.fillSlot (slot, tableOf ({ 0x8000 + slot }));
+
+        t.unit.addFault (c.upload ? 'p' : 's', Fault::dropped());   // the transfer waits for a resend
+        t.startTransfer (c.upload);
+        ASSERT_TRUE (p.busy());
+
+        t.h.shell->getBackButton().onClick();
+        t.h.open ("veloria");
+        ASSERT_FALSE (t.h.state().isConnected());
+        t.finish (1);
+        ASSERT_TRUE (p.slot (3, 3).onUnit);
+        EXPECT_EQ (p.syncedUnitId(), t.unit.getIdentifier());
+
+        t.h.rescan();   // the unit left behind is selected again, and still holds the slots
+        ASSERT_EQ (t.h.state().getInputIdentifier(), t.unit.getIdentifier());
+        EXPECT_TRUE (p.slot (3, 3).onUnit);
+
+        t.h.controller().chooseUnit (other.getIdentifier());
+        t.h.settle();
+        ASSERT_EQ (t.h.state().getInputIdentifier(), other.getIdentifier());
+
+        for (int b = 0; b < 4; ++b)
+            for (int w = 0; w < 4; ++w)
+                EXPECT_FALSE (p.slot (b, w).onUnit) << WavetableSlots::slotLabel (b, w);
+    }
 }
 
 TEST_F (WavetablePageTransferTest, ReadsNothingOrAnIncompleteSet)
@@ -269,11 +351,11 @@ TEST_F (WavetablePageTransferTest, AnAnswerOutsideTheSlotsSelectsNothing)
     info.waveCounts[3] = 2;
 
     const auto before = probe.slot (3, 3).cycle;
-    page.handleReadResult (Result::success, info, { { 99, tableOf ({ 1 }) }, { 3, { 1, 2, 3 } } });
+    page.handleReadResult (Result::success, info, { { 99, tableOf ({ 1 }) }, { 3, { 1, 2, 3 } } }, unit.getIdentifier());
     EXPECT_EQ (probe.statusText(), "No wavetables on the device");
     EXPECT_EQ (probe.slots().getBankCount(), 4);
 
-    page.handleReadResult (Result::success, info, { { -1, tableOf ({ 1 }) }, { 15, tableOf ({ 0x8000 }) } });
+    page.handleReadResult (Result::success, info, { { -1, tableOf ({ 1 }) }, { 15, tableOf ({ 0x8000 }) } }, unit.getIdentifier());
     EXPECT_EQ (probe.statusText(), "Read 1 slot from device");
     EXPECT_EQ (probe.slots().getBankCount(), 4);
     EXPECT_EQ (probe.slots().getWaveCounts(), (std::array<int, 4> { 1, 4, 1, 2 }));
