@@ -61,6 +61,8 @@ public:
     //==============================================================================
     // The status line.
     void setStatus (bool isBusy, float progressFraction, const juce::String& text, juce::Colour colour);
+    /** A failure stays on the status line until something the user does replaces it. */
+    bool showsFailure() const noexcept                  { return statusColour == Palette::red; }
     bool isBusy() const noexcept                        { return busy; }
     float getStatusProgress() const noexcept            { return statusProgress; }
     const juce::String& getStatusText() const noexcept  { return statusText; }
@@ -182,6 +184,8 @@ private:
     /** Why a transfer with this unit failed: that the unit has gone, or else the link's result. */
     juce::String transferFailureText (DeviceController::WavetableResult, const juce::String& unitId) const;
     void sendPreviewToUnit();
+    /** Stops a unit preview that is on; its words leave the status line, a failure stays. */
+    void endUnitPreview();
     void handlePreviewStatus (DeviceController::PreviewStatus, DeviceController::WavetableResult);
     void applyUnitControls();
     void updateFollowing();

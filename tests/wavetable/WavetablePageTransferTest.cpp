@@ -306,6 +306,37 @@ TEST (WavetablePageTransfers, TheOnTheUnitMarksBelongToTheUnitTheTransferTalkedT
     }
 }
 
+TEST_F (WavetablePageTransferTest, AFailedUploadStaysOnTheLineWhenAPreviewThatWaitedForItPlays)
+{
+    unit.addFault ('p', Fault::dropped());    // the upload waits for a resend...
+    unit.addFault ('r', Fault::rejected());   // ...and the unit then refuses the layout
+    startTransfer (true);
+    ASSERT_TRUE (probe.busy());
+
+    probe.previewTarget().setSelectedIndex (1, false);
+    probe.previewButton().onClick();
+    EXPECT_EQ (probe.statusText(), "Sending preview to Veloria...");
+
+    finish (1);
+    ASSERT_TRUE (pumpUntil ([this] { return unit.isPreviewPlaying(); }));
+    h.settle();
+    const auto failure = "Upload failed" + dash + "Device rejected the data";
+    EXPECT_EQ (probe.statusText(), failure);
+    EXPECT_EQ (probe.statusColour(), Palette::red);
+
+    // STOP has no words of its own to put over it; a new preview has.
+    probe.previewButton().onClick();
+    h.settle();
+    EXPECT_FALSE (unit.isPreviewPlaying());
+    EXPECT_EQ (probe.statusText(), failure);
+
+    probe.previewButton().onClick();
+    EXPECT_EQ (probe.statusText(), "Sending preview to Veloria...");
+    EXPECT_TRUE (pumpUntil ([this] { return probe.statusText() == "Previewing on Veloria"; }));
+    probe.previewButton().onClick();
+    h.settle();
+}
+
 TEST_F (WavetablePageTransferTest, ReadsNothingOrAnIncompleteSet)
 {
     const auto untouched = probe.slot (0, 0).cycle;
