@@ -13,6 +13,10 @@ DeviceController::DeviceController (MidiBackend& b, Clock& c)
         tellListenersIfFree();
     };
 
+    // A unit pulled out falls silent: whoever hears of the failure should find it gone already,
+    // not wait for the next tick to learn it.
+    engine.onSilence = [this] { scanPorts(); };
+
     preview.onKeepAliveDue = [this] { serveFreeLink(); };
     preview.onStatus = [this] (PreviewStatus status, WavetableResult result)
     {
@@ -26,8 +30,8 @@ DeviceController::DeviceController (MidiBackend& b, Clock& c)
 DeviceController::~DeviceController()
 {
     // A unit left previewing would go on playing: tell it to stop, without waiting for an answer.
-    if (! preview.isIdle() && state.isConnected())
-        if (auto out = backend.openOutput (state.getOutputIdentifier()))
+    if (auto unit = findPluggedUnit (previewInput); unit.has_value() && ! preview.isIdle())
+        if (auto out = backend.openOutput (unit->outputIdentifier))
             out->sendMessageNow (makeCommandMessage (SysExCommand::previewSwitch, { 0 }));
 
     juce::Timer::stopTimer();

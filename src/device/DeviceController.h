@@ -13,6 +13,7 @@
 #include "firmware/FirmwareUpdate.h"
 #include "firmware/FlashErase.h"
 #include <map>
+#include <optional>
 
 /** The device link: finds the units among the MIDI ports, keeps the DeviceState, and runs every
     SysEx exchange with the selected unit as a job, one at a time, through its RequestEngine.
@@ -139,6 +140,9 @@ private:
     Admission admit (LinkJob::Kind) const;
     void submit (std::unique_ptr<LinkJob>, std::function<void()> buildAgain);
     bool start (std::unique_ptr<LinkJob>);
+    /** Starts a job on a unit that need not be the selected one; none: it is not connected. */
+    bool startOn (const std::optional<UnitInfo>&, std::unique_ptr<LinkJob>);
+    std::optional<UnitInfo> findPluggedUnit (const juce::String& inputIdentifier) const;
     void serveFreeLink();
     void tellListenersIfFree();
     bool isForegroundJobRunning() const;
@@ -165,6 +169,7 @@ private:
 
     RequestEngine engine { backend, clock };
     UnitPreview preview;
+    juce::String previewInput;          // the unit the preview plays on, selected or not by now
     std::function<void()> parkedJob;    // builds the waiting request again once the link is free
     juce::ListenerList<Listener> listeners;
 

@@ -6,7 +6,8 @@ namespace
     constexpr juce::uint32 retryPauseMs = 2000;
 }
 
-//==============================================================================
+//=======================================================================}
+
 bool DeviceController::isForegroundJobRunning() const
 {
     return engine.isRunning() && ! engine.isRunningBackground();
@@ -66,14 +67,24 @@ void DeviceController::submit (std::unique_ptr<LinkJob> job, std::function<void(
 
 bool DeviceController::start (std::unique_ptr<LinkJob> job)
 {
+    std::optional<UnitInfo> selected;
+
+    if (state.isConnected())
+        selected = UnitInfo { currentDefinitionId, state.getDeviceName(), state.getInputIdentifier(), state.getOutputIdentifier() };
+
+    return startOn (selected, std::move (job));
+}
+
+bool DeviceController::startOn (const std::optional<UnitInfo>& unit, std::unique_ptr<LinkJob> job)
+{
     auto result = WavetableResult::success;
 
-    if (! state.isConnected())
+    if (! unit.has_value())
         result = WavetableResult::notConnected;
-    else if (DeviceState::isUpdateModeName (state.getDeviceName()))
+    else if (DeviceState::isUpdateModeName (unit->deviceName))
         result = WavetableResult::inUpdateMode;
     else
-        result = engine.open (state.getInputIdentifier(), state.getOutputIdentifier());
+        result = engine.open (unit->inputIdentifier, unit->outputIdentifier);
 
     if (result != WavetableResult::success)
     {
@@ -92,6 +103,7 @@ void DeviceController::serveFreeLink()
 
     // The free link serves, in this order: the unit preview's switch-off, its tables, its
     // keep-alive, the parked request, the version query. The X/Y poll comes from its own timer.
+    const bool switchingOff = preview.getPhase() == UnitPreview::Phase::stopping;
     auto requests = preview.takeRequests();
 
     if (requests.empty())
@@ -106,7 +118,12 @@ void DeviceController::serveFreeLink()
     auto job = std::make_unique<LinkJob> (LinkJob::Kind::background, std::move (requests),
                                           [this] (LinkResult result) { preview.requestsDone (result); });
 
-    if (! start (std::move (job)))
+    // Leaving a model clears the selection before its page stops the preview: the switch-off
+    // still goes to the unit that plays.
+    const bool started = switchingOff ? startOn (findPluggedUnit (previewInput), std::move (job))
+                                      : start (std::move (job));
+
+    if (! started)
         serveFreeLink();
 }
 
@@ -115,6 +132,16 @@ void DeviceController::tellListenersIfFree()
     // Background traffic does not count: a request made now waits for it rather than being refused.
     if (! isBusy())
         listeners.call ([] (Listener& l) { l.linkBecameFree(); });
+}
+
+std::optional<UnitInfo> DeviceController::findPluggedUnit (const juce::String& inputIdentifier) const
+{
+    if (inputIdentifier.isNotEmpty())
+        for (auto& unit : state.getUnits())
+            if (unit.inputIdentifier == inputIdentifier)
+                return unit;
+
+    return std::nullopt;
 }
 
 void DeviceController::abortBackgroundActivity()
@@ -126,7 +153,8 @@ void DeviceController::abortBackgroundActivity()
     preview.end (WavetableResult::success);
 }
 
-//==============================================================================
+//=======================================================================}
+
 void DeviceController::writeVeloriaSettings (const UserConfigParams& params, UserConfigDone onDone)
 {
     submit (std::make_unique<SettingsJob> (SettingsJob::Layout::veloria, params, onDone),
@@ -185,9 +213,13 @@ void DeviceController::readWavetables (std::function<void (float)> onProgress,
             [this, onProgress, onDone] { readWavetables (onProgress, onDone); });
 }
 
-//==============================================================================
+//=======================================================================}
+
 void DeviceController::previewTables (std::vector<std::vector<std::uint8_t>> tables)
 {
+    if (preview.isIdle())
+        previewInput = state.getInputIdentifier();
+
     preview.play (std::move (tables));
     serveFreeLink();
 }
@@ -247,7 +279,8 @@ void DeviceController::finishPoll (LinkResult result, UnitControls controls)
     }
 }
 
-//==============================================================================
+//=======================================================================}
+
 void DeviceController::requestFirmwareVersion()
 {
     if (admit (LinkJob::Kind::background) != Admission::run)

@@ -119,9 +119,15 @@ void RequestEngine::checkReplyTimeout()
 void RequestEngine::retryFront()
 {
     if (++retries <= maxResends)
+    {
         sendFront();
-    else
-        finish (LinkResult::noValidReply);
+        return;
+    }
+
+    if (onSilence != nullptr)
+        onSilence();
+
+    finish (LinkResult::noValidReply);
 }
 
 void RequestEngine::handleReply (const std::vector<std::uint8_t>& body, int answerIndex)

@@ -41,6 +41,11 @@ public:
     /** After a job's completion: the link is free again. */
     std::function<void()> onJobEnded;
 
+    /** Before a job ends for want of an answer, so that the unit's absence can be noticed before
+        its completion is told.
+    */
+    std::function<void()> onSilence;
+
 private:
     void sendFront();
     void checkReplyTimeout();

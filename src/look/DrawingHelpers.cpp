@@ -118,3 +118,8 @@ juce::String joinStatus (const juce::String& headline, const juce::String& hint)
 {
     return headline + juce::String (juce::CharPointer_UTF8 (" \xe2\x80\x94 ")) + hint;
 }
+
+juce::String unitUnpluggedStatus()
+{
+    return joinStatus ("Unit unplugged", "plug it in again");
+}

@@ -30,3 +30,6 @@ void drawInsetOutline (juce::Graphics& g, juce::Rectangle<float> r, float corner
 
 /** A status headline and its hint, as every page's status line writes them. */
 juce::String joinStatus (const juce::String& headline, const juce::String& hint);
+
+/** What every page says of a unit that was pulled out while the page worked with it. */
+juce::String unitUnpluggedStatus();

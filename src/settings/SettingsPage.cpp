@@ -163,7 +163,7 @@ void SettingsPage::refreshFromDevice()
         if (state.isInUpdateMode())
             setStatus (settingsResultText (Result::inUpdateMode), Palette::dimText);
         else if (state.getSelectedInput().isNotEmpty())
-            setStatus (joinStatus ("Unit unplugged", "plug it in again"), Palette::dimText);
+            setStatus (unitUnpluggedStatus(), Palette::dimText);
         else
             setStatus (getConnectText(), Palette::dimText);
 

@@ -61,6 +61,8 @@ public:
     //==============================================================================
     // The status line.
     void setStatus (bool isBusy, float progressFraction, const juce::String& text, juce::Colour colour);
+    /** A failure stays on the status line until something the user does replaces it. */
+    bool showsFailure() const noexcept                  { return statusColour == Palette::red; }
     bool isBusy() const noexcept                        { return busy; }
     float getStatusProgress() const noexcept            { return statusProgress; }
     const juce::String& getStatusText() const noexcept  { return statusText; }
@@ -113,8 +115,9 @@ public:
     void uploadAllSlots();
     void uploadSelectedSlot();
     void readAllFromUnit();
+    /** A read's answer from the unit with this input identifier. */
     void handleReadResult (DeviceController::WavetableResult, DeviceController::WavetableInfo,
-                           const DeviceController::TablesRead&);
+                           const DeviceController::TablesRead&, const juce::String& unitId);
     void handleUnitControls (DeviceController::UnitControls);
     bool isFollowingUnit() const noexcept               { return following; }
     /** The unit that the slots' on-the-unit marks refer to; empty before any transfer. */
@@ -176,9 +179,13 @@ private:
     bool writeSlotWav (const juce::File&);
     void handleUploadProgress (float);
     void handleUploadResult (DeviceController::WavetableResult, DeviceController::WavetableInfo,
-                             const juce::String& label, const std::vector<SentSlot>&);
+                             const juce::String& label, const std::vector<SentSlot>&, const juce::String& unitId);
     void handleReadProgress (float);
+    /** Why a transfer with this unit failed: that the unit has gone, or else the link's result. */
+    juce::String transferFailureText (DeviceController::WavetableResult, const juce::String& unitId) const;
     void sendPreviewToUnit();
+    /** Stops a unit preview that is on; its words leave the status line, a failure stays. */
+    void endUnitPreview();
     void handlePreviewStatus (DeviceController::PreviewStatus, DeviceController::WavetableResult);
     void applyUnitControls();
     void updateFollowing();

@@ -13,13 +13,7 @@ void WavetablePage::updateMorph()
 
 void WavetablePage::startPreview (PreviewMode mode)
 {
-    if (unitPreviewActive)
-    {
-        unitPreviewActive = false;
-        deviceController.stopPreview();
-        setStatus (busy, statusProgress, {}, statusColour);
-    }
-
+    endUnitPreview();
     previewMode = mode;
 
     if (mode == PreviewMode::slot && previewTarget.getSelectedIndex() == 1)
@@ -43,14 +37,7 @@ void WavetablePage::startPreview (PreviewMode mode)
 void WavetablePage::stopPreview()
 {
     previewSource.setPlaying (false);
-
-    if (unitPreviewActive)
-    {
-        unitPreviewActive = false;
-        deviceController.stopPreview();
-        setStatus (busy, statusProgress, {}, statusColour);
-    }
-
+    endUnitPreview();
     previewMode = PreviewMode::off;
     updatePreviewButtons();
 }
@@ -82,6 +69,18 @@ void WavetablePage::updatePreviewButtons()
     morphPad.setMorphPlaying (morphPlaying);
 }
 
+void WavetablePage::endUnitPreview()
+{
+    if (! unitPreviewActive)
+        return;
+
+    unitPreviewActive = false;
+    deviceController.stopPreview();
+
+    if (! showsFailure())
+        setStatus (busy, statusProgress, {}, statusColour);
+}
+
 //==============================================================================
 void WavetablePage::sendPreviewToUnit()
 {
@@ -107,7 +106,10 @@ void WavetablePage::handlePreviewStatus (DeviceController::PreviewStatus status,
 
     if (status == DeviceController::PreviewStatus::playing)
     {
-        setStatus (busy, statusProgress, "Previewing on Veloria", Palette::green);
+        // A preview that waited for a failed transfer must not talk over its failure.
+        if (! showsFailure())
+            setStatus (busy, statusProgress, "Previewing on Veloria", Palette::green);
+
         return;
     }
 

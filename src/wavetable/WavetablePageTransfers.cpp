@@ -68,6 +68,7 @@ void WavetablePage::uploadSlots (const SlotList& toSend)
 
     const auto& waveCounts = slots.getWaveCounts();
     const int counts[4] { waveCounts[0], waveCounts[1], waveCounts[2], waveCounts[3] };
+    const auto unitId = deviceController.getState().getSelectedInput();
     SafePointer<WavetablePage> safeThis (this);
 
     deviceController.uploadWavetables (std::move (uploads), slots.getBankCount(), counts,
@@ -76,10 +77,10 @@ void WavetablePage::uploadSlots (const SlotList& toSend)
             if (safeThis != nullptr)
                 safeThis->handleUploadProgress (fraction);
         },
-        [safeThis, label, sent] (Result result, DeviceController::WavetableInfo info)
+        [safeThis, label, sent, unitId] (Result result, DeviceController::WavetableInfo info)
         {
             if (safeThis != nullptr)
-                safeThis->handleUploadResult (result, info, label, sent);
+                safeThis->handleUploadResult (result, info, label, sent, unitId);
         });
 }
 
@@ -95,11 +96,12 @@ void WavetablePage::handleReadProgress (float fraction)
 }
 
 void WavetablePage::handleUploadResult (Result result, DeviceController::WavetableInfo info,
-                                        const juce::String& label, const std::vector<SentSlot>& sent)
+                                        const juce::String& label, const std::vector<SentSlot>& sent,
+                                        const juce::String& unitId)
 {
     if (result != Result::success)
     {
-        setStatus (false, 0.0f, joinStatus ("Upload failed", wavetableResultText (result)), Palette::red);
+        setStatus (false, 0.0f, joinStatus ("Upload failed", transferFailureText (result, unitId)), Palette::red);
         return;
     }
 
@@ -109,7 +111,9 @@ void WavetablePage::handleUploadResult (Result result, DeviceController::Wavetab
 
     slotGrid.repaint();
 
-    syncedUnitId = deviceController.getState().getInputIdentifier();
+    // The marks are the unit's that took the tables, whichever is selected by now: the user may
+    // have gone BACK meanwhile.
+    syncedUnitId = unitId;
 
     if (info.complete)
         setStatus (false, 1.0f, joinStatus ("Uploaded " + label, "the unit plays " + countOf (info.bankCount, " bank", " banks")),
@@ -122,6 +126,7 @@ void WavetablePage::handleUploadResult (Result result, DeviceController::Wavetab
 void WavetablePage::readAllFromUnit()
 {
     setStatus (true, 0.0f, "Reading from device...", Palette::amber);
+    const auto unitId = deviceController.getState().getSelectedInput();
     SafePointer<WavetablePage> safeThis (this);
 
     deviceController.readWavetables (
@@ -130,19 +135,19 @@ void WavetablePage::readAllFromUnit()
             if (safeThis != nullptr)
                 safeThis->handleReadProgress (fraction);
         },
-        [safeThis] (Result result, DeviceController::WavetableInfo info, DeviceController::TablesRead tables)
+        [safeThis, unitId] (Result result, DeviceController::WavetableInfo info, DeviceController::TablesRead tables)
         {
             if (safeThis != nullptr)
-                safeThis->handleReadResult (result, info, tables);
+                safeThis->handleReadResult (result, info, tables, unitId);
         });
 }
 
 void WavetablePage::handleReadResult (Result result, DeviceController::WavetableInfo info,
-                                      const DeviceController::TablesRead& tables)
+                                      const DeviceController::TablesRead& tables, const juce::String& unitId)
 {
     if (result != Result::success)
     {
-        setStatus (false, 0.0f, joinStatus ("Read failed", wavetableResultText (result)), Palette::red);
+        setStatus (false, 0.0f, joinStatus ("Read failed", transferFailureText (result, unitId)), Palette::red);
         return;
     }
 
@@ -179,7 +184,7 @@ void WavetablePage::handleReadResult (Result result, DeviceController::Wavetable
         slots.storeUnitTable (key / 4, key % 4, std::move (table));
     }
 
-    syncedUnitId = deviceController.getState().getInputIdentifier();
+    syncedUnitId = unitId;
     cycleEditor.showWholeSource();
     slotsChanged();
 
@@ -189,6 +194,15 @@ void WavetablePage::handleReadResult (Result result, DeviceController::Wavetable
         setStatus (false, 1.0f, "Read " + label + " from device", Palette::green);
     else
         setStatus (false, 1.0f, joinStatus ("Read " + label, "device set incomplete"), Palette::amber);
+}
+
+juce::String WavetablePage::transferFailureText (Result result, const juce::String& unitId) const
+{
+    // A unit pulled out mid-transfer falls silent, which is no fault of its firmware.
+    const auto units = deviceController.getState().getUnits();
+    const auto pluggedIn = std::any_of (units.begin(), units.end(), [&] (const UnitInfo& u) { return u.inputIdentifier == unitId; });
+
+    return unitId.isNotEmpty() && ! pluggedIn ? unitUnpluggedStatus() : wavetableResultText (result);
 }
 
 //==============================================================================

@@ -456,3 +456,28 @@ TEST_F (WavetableTransferTest, DestroyingTheControllerStopsAPreview)
     EXPECT_TRUE (previewSwitch (unit.getLog()[0], 0));
     EXPECT_FALSE (unit.isPreviewPlaying());
 }
+
+TEST_F (WavetableTransferTest, ASilenceThatEndsATransferIsReportedOnlyOnceThePortsAreLookedAtAgain)
+{
+    // Whoever reads the result learns whether the unit is still there, without waiting for the tick.
+    auto& unit = connect (Model::veloria);
+    unit.setDefaultFault ('s', Fault::dropped());
+    Transfer t;
+    bool connectedAtTheEnd = true;
+    controller->readWavetables ({}, [&] (auto r, Info, Tables)
+    {
+        ++t.calls;
+        t.result = r;
+        connectedAtTheEnd = state.isConnected();
+    });
+    settle();
+
+    unit.unplug();
+
+    for (int i = 0; i < 4 && t.calls == 0; ++i)
+        expire();
+
+    ASSERT_EQ (t.calls, 1);
+    EXPECT_EQ (t.result, Result::noValidReply);
+    EXPECT_FALSE (connectedAtTheEnd);
+}

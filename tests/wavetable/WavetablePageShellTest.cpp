@@ -73,3 +73,48 @@ TEST (WavetablePageInTheShell, TheFilePoolCastsItsShadowOnThePage)
     EXPECT_FLOAT_EQ (brightness (below), plainBelow);
     EXPECT_FLOAT_EQ (brightness (beside), plainBeside);
 }
+
+TEST (WavetablePageInTheShell, BackDuringAUnitPreviewTellsTheUnitToStop)
+{
+    // BACK lets go of the unit before the page hides: the switch-off still has to reach it,
+    // whatever the link is doing at that moment, and even when the window closes first.
+    struct Case { const char* name; bool keepAliveInFlight, quitAtOnce; };
+    const Case cases[] {
+        { "link free", false, false },
+        { "keep-alive in flight", true, false },
+        { "window closed before the switch-off went", true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ShellHarness h;
+        auto& unit = h.connect (SimulatedUnit::Model::veloria);
+        WavetablePageProbe probe { h.shell->getWavetablePage() };
+
+        probe.previewTarget().setSelectedIndex (1, false);
+        probe.previewButton().onClick();
+        ASSERT_TRUE (pumpUntil ([&] { return probe.statusText() == "Previewing on Veloria"; }));
+        ASSERT_TRUE (unit.isPreviewPlaying());
+
+        if (c.keepAliveInFlight)
+        {
+            const auto switches = unit.countReceived ('u');
+            unit.addFault ('u', SimulatedUnit::Fault::dropped());
+            ASSERT_TRUE (pumpUntil ([&] { return unit.countReceived ('u') > switches; }));
+        }
+
+        h.shell->getBackButton().onClick();
+        ASSERT_FALSE (h.state().isConnected());
+
+        if (c.quitAtOnce)
+            h.shell.reset();
+        else if (c.keepAliveInFlight)
+            h.expire();
+
+        EXPECT_TRUE (pumpUntil ([&] { return ! unit.isPreviewPlaying(); }));
+        const auto switches = unit.getLog ('u');
+        ASSERT_FALSE (switches.empty());
+        EXPECT_EQ (switches.back().payload, std::vector<juce::uint8> { 0 });
+    }
+}

@@ -56,6 +56,17 @@ struct PageOnShell
         EXPECT_TRUE (pumpUntil ([this] { return probe.moveDialog() == nullptr; }, 1000));
     }
 
+    /** Starts UPLOAD ALL or READ ALL and lets its first request go out. */
+    void startTransfer (bool upload)
+    {
+        if (upload)
+            page.uploadAllSlots();
+        else
+            page.readAllFromUnit();
+
+        h.settle();
+    }
+
     void finish (int expiries = 0)
     {
         for (int i = 0; i < expiries; ++i)
@@ -189,7 +200,7 @@ TEST (WavetablePageTransfers, EveryFailureSaysWhyInRedAndChangesNothing)
               t.h.controller().readWavetables ({}, [] (auto, auto, auto) {});
           }, 0, "Upload failed" + dash + "Device busy" + dash + "another transfer is running" },
         { "unplugged", false, [] (auto& t) { t.unit.unplug(); t.h.rescan(); }, 5,
-          "Read failed" + dash + "Device not connected" },
+          "Read failed" + dash + "Unit unplugged" + dash + "plug it in again" },
         { "read silent", false, [] (auto& t) { t.unit.setDefaultFault ('s', Fault::dropped()); }, 5,
           "Read failed" + dash + "No valid reply" + dash + "the unit's firmware may not match this tool; update it" },
     };
@@ -222,6 +233,108 @@ TEST (WavetablePageTransfers, EveryFailureSaysWhyInRedAndChangesNothing)
 
     EXPECT_EQ (wavetableResultText (Result::success), "");
     EXPECT_EQ (wavetableResultText (Result::inUpdateMode), "Device is in update mode" + dash + "flash its firmware first");
+}
+
+TEST (WavetablePageTransfers, AUnitPulledOutMidTransferIsSaidToBeUnplugged)
+{
+    struct Case { const char* name; bool upload; juce::String text; };
+    const Case cases[] {
+        { "upload", true, "Upload failed" + dash + "Unit unplugged" + dash + "plug it in again" },
+        { "read", false, "Read failed" + dash + "Unit unplugged" + dash + "plug it in again" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        PageOnShell t;
+        WavetablePageProbe p { t.page };
+        t.unit.setDefaultFault (c.upload ? 'p' : 's', Fault::dropped());
+        t.startTransfer (c.upload);
+        ASSERT_TRUE (p.busy());
+
+        // No scan runs before the unit's silence ends the transfer.
+        t.unit.unplug();
+        t.finish (4);
+        EXPECT_EQ (p.statusText(), c.text);
+        EXPECT_EQ (p.statusColour(), Palette::red);
+        EXPECT_FALSE (p.slot (0, 0).onUnit);
+    }
+}
+
+TEST (WavetablePageTransfers, TheOnTheUnitMarksBelongToTheUnitTheTransferTalkedTo)
+{
+    // With two units, the transfer runs on while the user goes BACK and opens the model again, so
+    // no unit is selected when it ends; then the other unit is picked.
+    struct Case { const char* name; bool upload; };
+
+    for (const auto& c : { Case { "upload all", true }, Case { "read all", false } })
+    {
+        SCOPED_TRACE (c.name);
+        PageOnShell t;
+        WavetablePageProbe p { t.page };
+        auto& other = t.h.addUnit (Model::veloria, "Veloria", "second");
+        t.h.rescan();
+        ASSERT_EQ (t.h.state().getInputIdentifier(), t.unit.getIdentifier());
+
+        t.unit.setLayout ({ 4, { 4, 4, 4, 4 } });
+
+        for (int slot = 0; slot < 16; ++slot)
+            t.unit.fillSlot (slot, tableOf ({ 0x8000 + slot }));
+
+        t.unit.addFault (c.upload ? 'p' : 's', Fault::dropped());   // the transfer waits for a resend
+        t.startTransfer (c.upload);
+        ASSERT_TRUE (p.busy());
+
+        t.h.shell->getBackButton().onClick();
+        t.h.open ("veloria");
+        ASSERT_FALSE (t.h.state().isConnected());
+        t.finish (1);
+        ASSERT_TRUE (p.slot (3, 3).onUnit);
+        EXPECT_EQ (p.syncedUnitId(), t.unit.getIdentifier());
+
+        t.h.rescan();   // the unit left behind is selected again, and still holds the slots
+        ASSERT_EQ (t.h.state().getInputIdentifier(), t.unit.getIdentifier());
+        EXPECT_TRUE (p.slot (3, 3).onUnit);
+
+        t.h.controller().chooseUnit (other.getIdentifier());
+        t.h.settle();
+        ASSERT_EQ (t.h.state().getInputIdentifier(), other.getIdentifier());
+
+        for (int b = 0; b < 4; ++b)
+            for (int w = 0; w < 4; ++w)
+                EXPECT_FALSE (p.slot (b, w).onUnit) << WavetableSlots::slotLabel (b, w);
+    }
+}
+
+TEST_F (WavetablePageTransferTest, AFailedUploadStaysOnTheLineWhenAPreviewThatWaitedForItPlays)
+{
+    unit.addFault ('p', Fault::dropped());    // the upload waits for a resend...
+    unit.addFault ('r', Fault::rejected());   // ...and the unit then refuses the layout
+    startTransfer (true);
+    ASSERT_TRUE (probe.busy());
+
+    probe.previewTarget().setSelectedIndex (1, false);
+    probe.previewButton().onClick();
+    EXPECT_EQ (probe.statusText(), "Sending preview to Veloria...");
+
+    finish (1);
+    ASSERT_TRUE (pumpUntil ([this] { return unit.isPreviewPlaying(); }));
+    h.settle();
+    const auto failure = "Upload failed" + dash + "Device rejected the data";
+    EXPECT_EQ (probe.statusText(), failure);
+    EXPECT_EQ (probe.statusColour(), Palette::red);
+
+    // STOP has no words of its own to put over it; a new preview has.
+    probe.previewButton().onClick();
+    h.settle();
+    EXPECT_FALSE (unit.isPreviewPlaying());
+    EXPECT_EQ (probe.statusText(), failure);
+
+    probe.previewButton().onClick();
+    EXPECT_EQ (probe.statusText(), "Sending preview to Veloria...");
+    EXPECT_TRUE (pumpUntil ([this] { return probe.statusText() == "Previewing on Veloria"; }));
+    probe.previewButton().onClick();
+    h.settle();
 }
 
 TEST_F (WavetablePageTransferTest, ReadsNothingOrAnIncompleteSet)
@@ -269,11 +382,11 @@ TEST_F (WavetablePageTransferTest, AnAnswerOutsideTheSlotsSelectsNothing)
     info.waveCounts[3] = 2;
 
     const auto before = probe.slot (3, 3).cycle;
-    page.handleReadResult (Result::success, info, { { 99, tableOf ({ 1 }) }, { 3, { 1, 2, 3 } } });
+    page.handleReadResult (Result::success, info, { { 99, tableOf ({ 1 }) }, { 3, { 1, 2, 3 } } }, unit.getIdentifier());
     EXPECT_EQ (probe.statusText(), "No wavetables on the device");
     EXPECT_EQ (probe.slots().getBankCount(), 4);
 
-    page.handleReadResult (Result::success, info, { { -1, tableOf ({ 1 }) }, { 15, tableOf ({ 0x8000 }) } });
+    page.handleReadResult (Result::success, info, { { -1, tableOf ({ 1 }) }, { 15, tableOf ({ 0x8000 }) } }, unit.getIdentifier());
     EXPECT_EQ (probe.statusText(), "Read 1 slot from device");
     EXPECT_EQ (probe.slots().getBankCount(), 4);
     EXPECT_EQ (probe.slots().getWaveCounts(), (std::array<int, 4> { 1, 4, 1, 2 }));
@@ -310,39 +423,59 @@ TEST_F (WavetablePageTransferTest, ASlotChangedWhileItsTablesTravelIsNotMarkedAs
     }
 }
 
-TEST_F (WavetablePageTransferTest, AMoveAnsweredAfterAReadLoweredTheCountsMovesNothing)
+TEST (WavetablePageTransfers, AMoveAnsweredAfterAReadLoweredTheCountsMovesNothing)
 {
-    unit.setLayout ({ 1, { 4, 4, 4, 4 } });
-    unit.fillSlot (0, tableOf ({ 0x8000 }));
-    unit.addFault ('s', Fault::dropped());   // the read waits for its resend
-    page.readAllFromUnit();
-    h.settle();
-    ASSERT_TRUE (probe.busy());
+    // A slot dragged while a read runs; the read ends with one bank before the answer. Either end
+    // of the move may be the slot that the read took out of use.
+    struct Case { const char* name; std::pair<int, int> from, to, outOfUse; };
+    const Case cases[] {
+        { "from a slot out of use", { 3, 1 }, { 3, 2 }, { 3, 1 } },
+        { "onto a slot out of use", { 0, 1 }, { 3, 2 }, { 3, 2 } },
+    };
 
-    // B4 · W1 dragged onto B4 · W2 while the read runs; the read ends with one bank before the answer.
-    const auto b4w1 = probe.slot (3, 1).cycle, b4w2 = probe.slot (3, 2).cycle;
-    auto& window = h.showInWindow();
-    window.drag (page.getPosition() + slotCellOnPage (3, 1).getCentre(),
-                 page.getPosition() + slotCellOnPage (3, 2).getCentre());
-    ASSERT_NE (probe.moveDialog(), nullptr);
-    finish (1);
-    ASSERT_EQ (probe.slots().getBankCount(), 1);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        PageOnShell t;
+        auto& h = t.h;
+        auto& unit = t.unit;
+        auto& page = t.page;
+        auto& probe = t.probe;
+        const auto [fromBank, fromWave] = c.from;
+        const auto [toBank, toWave] = c.to;
 
-    probe.moveDialog()->dismiss (VTMDialog::confirm);
-    ASSERT_TRUE (pumpUntil ([this] { return probe.moveDialog() == nullptr; }, 1000));
-    EXPECT_EQ (probe.slot (3, 1).cycle, b4w1);
-    EXPECT_EQ (probe.slot (3, 2).cycle, b4w2);
-    EXPECT_EQ (probe.slots().getSelectedBank(), 0);
-    EXPECT_EQ (probe.statusText(), "Nothing moved" + dash + WavetableSlots::slotLabel (3, 1) + " is no longer in use");
+        unit.setLayout ({ 1, { 4, 4, 4, 4 } });
+        unit.fillSlot (0, tableOf ({ 0x8000 }));
+        unit.addFault ('s', Fault::dropped());   // the read waits for its resend
+        page.readAllFromUnit();
+        h.settle();
+        ASSERT_TRUE (probe.busy());
 
-    // So UPLOAD TO SLOT still sends a slot of the one bank the unit plays.
-    probe.uploadSlotButton().onClick();
-    finish();
-    EXPECT_TRUE (probe.statusText().startsWith ("Uploaded slot" + dash)) << probe.statusText();
-    EXPECT_EQ (unit.getLayout().bankCount, 1);
+        auto& window = h.showInWindow();
+        window.drag (page.getPosition() + slotCellOnPage (fromBank, fromWave).getCentre(),
+                     page.getPosition() + slotCellOnPage (toBank, toWave).getCentre());
+        ASSERT_NE (probe.moveDialog(), nullptr);
+        t.finish (1);
+        ASSERT_EQ (probe.slots().getBankCount(), 1);
 
-    for (int id = 32; id < SimulatedUnit::numTables; ++id)
-        ASSERT_TRUE (unit.getTable (id).empty()) << id;
+        const auto fromCycle = probe.slot (fromBank, fromWave).cycle, toCycle = probe.slot (toBank, toWave).cycle;
+        probe.moveDialog()->dismiss (VTMDialog::confirm);
+        ASSERT_TRUE (pumpUntil ([&] { return probe.moveDialog() == nullptr; }, 1000));
+        EXPECT_EQ (probe.slot (fromBank, fromWave).cycle, fromCycle);
+        EXPECT_EQ (probe.slot (toBank, toWave).cycle, toCycle);
+        EXPECT_EQ (probe.slots().getSelectedBank(), 0);
+        EXPECT_EQ (probe.statusText(), "Nothing moved" + dash + WavetableSlots::slotLabel (c.outOfUse.first, c.outOfUse.second)
+                                       + " is no longer in use");
+
+        // So UPLOAD TO SLOT still sends a slot of the one bank the unit plays.
+        probe.uploadSlotButton().onClick();
+        t.finish();
+        EXPECT_TRUE (probe.statusText().startsWith ("Uploaded slot" + dash)) << probe.statusText();
+        EXPECT_EQ (unit.getLayout().bankCount, 1);
+
+        for (int id = 32; id < SimulatedUnit::numTables; ++id)
+            ASSERT_TRUE (unit.getTable (id).empty()) << id;
+    }
 }
 
 TEST_F (WavetablePageTransferTest, ASetThatCannotBeSavedDuringAnUploadSaysSoAtOnce)
