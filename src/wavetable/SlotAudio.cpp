@@ -1,4 +1,5 @@
 #include "wavetable/SlotAudio.h"
+#include "wavetable/AiffChunkCheck.h"
 #include "wavetable/CycleFinder.h"
 #include "wavetable/FlacDecoding.h"
 #include "wavetable/OggVorbisDecoding.h"
@@ -118,6 +119,13 @@ namespace SlotAudio
 
     std::optional<Source> readSource (juce::AudioFormatManager& formats, const juce::File& file, int maxSamples)
     {
+        {
+            juce::FileInputStream in (file);
+
+            if (in.openedOk() && ! aiffListsFitTheirChunks (in))
+                return {};
+        }
+
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
         if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels == 0)
