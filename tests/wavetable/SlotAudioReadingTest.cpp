@@ -319,25 +319,36 @@ TEST_F (SlotAudioReading, AnMp3ReadsAsFarAsItsDecoderDelivers)
         0x4c, 0x41, 0x4d, 0x45, 0x33, 0x2e, 0x31, 0x30, 0x30, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55,
     };
 
-    const auto file = files.writeBytes ("tone.mp3", juce::MemoryBlock (mp3, sizeof (mp3)));
+    // The same with a tail no frame starts in, from which JUCE guesses a length past the longest
+    // import: what the source holds is what the decoder delivered, not the guess.
+    juce::MemoryOutputStream tailed;
+    tailed.write (mp3, sizeof (mp3));
+    tailed.writeRepeatedByte (0x55, 65536);
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    ASSERT_NE (reader, nullptr);
+    for (const auto& [name, bytes] : { std::pair { "tone.mp3", juce::MemoryBlock (mp3, sizeof (mp3)) },
+                                       std::pair { "tone with a tail.mp3", tailed.getMemoryBlock() } })
+    {
+        const auto file = files.writeBytes (name, bytes);
 
-    const auto source = SlotAudio::readSource (formats, file);
-    ASSERT_TRUE (source.has_value());
-    const auto& s = source->samples;
-    EXPECT_LT ((juce::int64) s.size(), reader->lengthInSamples);
-    EXPECT_GE (s.size(), 2304u);
-    EXPECT_EQ (s.size() % 576, 0u);
-    EXPECT_EQ (source->fileLength, (juce::int64) s.size());
-    EXPECT_EQ (source->sampleRate, 8000.0);
-    EXPECT_GT (rms (s, 0), 0.1f);
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        ASSERT_NE (reader, nullptr) << name;
 
-    // What it delivers is what a read of just that much gives.
-    juce::AudioBuffer<float> expected (1, (int) s.size());
-    ASSERT_TRUE (reader->read (&expected, 0, (int) s.size(), 0, true, false));
+        const auto source = SlotAudio::readSource (formats, file);
+        ASSERT_TRUE (source.has_value()) << name;
+        const auto& s = source->samples;
+        EXPECT_LT ((juce::int64) s.size(), reader->lengthInSamples) << name;
+        EXPECT_GE (s.size(), 2304u) << name;
+        EXPECT_EQ (s.size() % 576, 0u) << name;
+        EXPECT_LE (s.capacity(), 2 * s.size()) << name;
+        EXPECT_EQ (source->fileLength, (juce::int64) s.size()) << name;
+        EXPECT_EQ (source->sampleRate, 8000.0) << name;
+        EXPECT_GT (rms (s, 0), 0.1f) << name;
 
-    for (size_t i = 0; i < s.size(); ++i)
-        ASSERT_EQ (s[i], expected.getSample (0, (int) i)) << i;
+        // What it delivers is what a read of just that much gives.
+        juce::AudioBuffer<float> expected (1, (int) s.size());
+        ASSERT_TRUE (reader->read (&expected, 0, (int) s.size(), 0, true, false)) << name;
+
+        for (size_t i = 0; i < s.size(); ++i)
+            ASSERT_EQ (s[i], expected.getSample (0, (int) i)) << name << " at " << i;
+    }
 }
