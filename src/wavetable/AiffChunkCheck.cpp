@@ -11,6 +11,9 @@ namespace
     */
     constexpr juce::int64 smallestEntry = 8;
 
+    /** An instrument chunk's bytes: notes, velocities, gain and two loops. */
+    constexpr juce::int64 instrumentBytes = 20;
+
     bool readTag (juce::InputStream& in, char (&tag)[4])
     {
         return in.read (tag, 4) == 4;
@@ -22,7 +25,7 @@ namespace
     }
 }
 
-bool aiffListsFitTheirChunks (juce::InputStream& in)
+bool aiffClaimsFitItsBytes (juce::InputStream& in)
 {
     char tag[4];
 
@@ -52,6 +55,10 @@ bool aiffListsFitTheirChunks (juce::InputStream& in)
 
             if (count * smallestEntry > std::max<juce::int64> (held, 0))
                 return false;
+        }
+        else if (is (tag, "INST") && length > std::max (instrumentBytes, fileEnd - dataStart))
+        {
+            return false;
         }
 
         if (chunkEnd >= fileEnd || ! in.setPosition (chunkEnd + (chunkEnd & 1)))

@@ -124,7 +124,7 @@ namespace SlotAudio
         {
             juce::FileInputStream in (file);
 
-            if (in.openedOk() && ! aiffListsFitTheirChunks (in))
+            if (in.openedOk() && ! aiffClaimsFitItsBytes (in))
                 return {};
         }
 

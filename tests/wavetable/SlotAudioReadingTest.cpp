@@ -124,11 +124,12 @@ TEST_F (SlotAudioReading, FramesJucesReadersCannotTakeAreRefusedUnread)
         expectTwoFramesOrRefusal (c);
 }
 
-TEST_F (SlotAudioReading, AnAiffWhoseListsCannotFitTheirChunkIsRefusedUnread)
+TEST_F (SlotAudioReading, AnAiffClaimingMoreThanItsBytesHoldIsRefusedUnread)
 {
     // JUCE's AIFF reader reads as many markers and comments as a chunk counts, on past its end and
     // the file's: 22 bytes that count 65,535 of them held the window for seconds. The chunk's own
-    // length is no measure either, only the bytes the file really holds after it.
+    // length is no measure either, only the bytes the file really holds after it. An instrument
+    // chunk's length JUCE allocates before it reads.
     const auto tone = ImportFixtures::aiffBytes (1, 2, 16, frames16 (1, 2, true));
     const auto formOnly = juce::MemoryBlock (tone.getData(), 12);
 
@@ -140,13 +141,17 @@ TEST_F (SlotAudioReading, AnAiffWhoseListsCannotFitTheirChunkIsRefusedUnread)
         { "a tone, then 1 of 100 comments in a chunk of 4 GB.aiff", withChunk (tone, "COMT", 0xfffffff0, list (100, 1)), false },
         { "a tone, then 2 of 2 markers.aiff", withChunk (tone, "MARK", 18, list (2, 2)), true },
         { "a tone, then 2 of 2 comments.aiff", withChunk (tone, "COMT", 18, list (2, 2)), true },
+        { "a tone, then an instrument of 4 GB.aiff", withChunk (tone, "INST", 0xfffffff0, juce::MemoryBlock (20, true)), false },
+        { "a tone, then an instrument.aiff", withChunk (tone, "INST", 20, juce::MemoryBlock (20, true)), true },
+        { "a tone, then an instrument cut short.aiff", withChunk (tone, "INST", 20, juce::MemoryBlock (12, true)), true },
     };
 
     for (const auto& c : cases)
         expectTwoFramesOrRefusal (c);
 
-    // What JUCE itself writes: named markers and a comment with text.
+    // What JUCE itself writes: named markers, a comment with text and an instrument.
     juce::StringPairArray metadata;
+    metadata.set ("MidiUnityNote", "60");
     metadata.set ("NumCuePoints", "2");
     metadata.set ("NumCueLabels", "2");
     metadata.set ("NumCueNotes", "1");
@@ -166,6 +171,7 @@ TEST_F (SlotAudioReading, AnAiffWhoseListsCannotFitTheirChunkIsRefusedUnread)
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (marked));
         ASSERT_NE (reader, nullptr);
         ASSERT_EQ (reader->metadataValues["CueLabel1Text"], "marker 1") << "the file holds no markers to read";
+        ASSERT_EQ (reader->metadataValues["MidiUnityNote"], "60") << "the file holds no instrument to read";
     }
 
     const auto source = SlotAudio::readSource (formats, marked);
