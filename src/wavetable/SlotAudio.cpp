@@ -1,4 +1,5 @@
 #include "wavetable/SlotAudio.h"
+#include "wavetable/AiffChunkCheck.h"
 #include "wavetable/CycleFinder.h"
 #include "wavetable/FlacDecoding.h"
 #include "wavetable/OggVorbisDecoding.h"
@@ -72,25 +73,27 @@ namespace
     /** Any other format (MP3): read in order, a short stretch at a time, up to the first stretch
         the reader fails to deliver whole. Its decoder delivers whole frames of 384, 576 or 1152
         samples, all multiples of a stretch, so the stretch that fails holds nothing of the file's.
+        The samples grow only by what the reader delivers: its length is a guess from the file's
+        size, and a file that yields a few frames must cost a few frames.
     */
     std::vector<float> readUntilFailure (juce::AudioFormatReader& reader, int count)
     {
         constexpr int stretch = 64;
-        std::vector<float> samples ((size_t) count);
-        int done = 0;
+        std::vector<float> samples;
+        float block[stretch];
+        float* const destination[] = { block };
 
-        while (done < count)
+        while ((int) samples.size() < count)
         {
+            const auto done = (int) samples.size();
             const auto n = std::min (stretch, count - done);
-            float* const destination[] = { samples.data() + done };
 
             if (! reader.read (destination, 1, done, n))
                 break;
 
-            done += n;
+            samples.insert (samples.end(), block, block + n);
         }
 
-        samples.resize ((size_t) done);
         return samples;
     }
 }
@@ -118,6 +121,13 @@ namespace SlotAudio
 
     std::optional<Source> readSource (juce::AudioFormatManager& formats, const juce::File& file, int maxSamples)
     {
+        {
+            juce::FileInputStream in (file);
+
+            if (in.openedOk() && ! aiffClaimsFitItsBytes (in))
+                return {};
+        }
+
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
 
         if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels == 0)

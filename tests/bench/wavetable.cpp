@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 #include "wavetable/CycleFinder.h"
 #include "wavetable/DeviceTables.h"
+#include "wavetable/SlotAudio.h"
 #include "wavetable/WavetableSetFile.h"
 
 #include <cmath>
@@ -84,5 +85,31 @@ static void loadFactorySet (benchmark::State& state)
         benchmark::DoNotOptimize (loadFactoryWavetableSet());
 }
 BENCHMARK (loadFactorySet)->Unit (benchmark::kMillisecond);
+
+// 22 bytes of AIFF whose one chunk, of comments (0) or markers (1), counts 65,535 of them.
+static void refuseTinyAiffCountingLongList (benchmark::State& state)
+{
+    const auto* type = state.range (0) == 0 ? "COMT" : "MARK";
+    juce::MemoryOutputStream bytes;
+    bytes.write ("FORM", 4);
+    bytes.writeIntBigEndian (14);
+    bytes.write ("AIFF", 4);
+    bytes.write (type, 4);
+    bytes.writeIntBigEndian (2);
+    bytes.writeShortBigEndian ((short) 0xffff);
+
+    auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("bench", ".aiff");
+    file.replaceWithData (bytes.getData(), bytes.getDataSize());
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    for (auto _ : state)
+        if (SlotAudio::readSource (formats, file).has_value())
+            state.SkipWithError ("read");
+
+    state.SetLabel (type);
+    file.deleteFile();
+}
+BENCHMARK (refuseTinyAiffCountingLongList)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

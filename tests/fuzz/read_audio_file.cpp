@@ -19,8 +19,8 @@ namespace
             formats.registerBasicFormats();
             folder.createDirectory();
 
-            // The extension only decides which format is tried first; every other one is tried
-            // after it, so one extension a format reaches every reader in every order that matters.
+            // JUCE hands a file only to the formats its extension names, so one file a format
+            // reaches every reader.
             for (auto* format : formats)
                 files.add (folder.getChildFile ("input" + format->getFileExtensions()[0]));
         }

@@ -14,9 +14,10 @@ struct ImportFixtures
     ~ImportFixtures()   { folder.deleteRecursively(); }
 
     /** Writes the channels (each the same length) as a 16-bit WAV, AIFF or FLAC file or an Ogg Vorbis
-        file, by the name's extension.
+        file, by the name's extension, with the metadata JUCE's writer of that format keeps.
     */
-    juce::File write (const juce::String& name, const std::vector<std::vector<float>>& channels, double rate)
+    juce::File write (const juce::String& name, const std::vector<std::vector<float>>& channels, double rate,
+                      const juce::StringPairArray& metadata = {})
     {
         auto file = folder.getChildFile (name);
         file.deleteFile();
@@ -34,7 +35,7 @@ struct ImportFixtures
 
         auto stream = file.createOutputStream();
         const auto quality = file.hasFileExtension ("ogg") ? 8 : 0;
-        std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), rate, (unsigned int) channels.size(), 16, {}, quality));
+        std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), rate, (unsigned int) channels.size(), 16, metadata, quality));
 
         if (writer == nullptr)
             return {};

@@ -5,12 +5,30 @@
 
 namespace
 {
+    /** A file made byte by byte; a readable one holds two 16-bit frames whose first channel is 1000
+        and 2000.
+    */
+    struct HandMadeFile { const char* name; juce::MemoryBlock bytes; bool readable; };
+
     struct SlotAudioReading : public ::testing::Test
     {
         SlotAudioReading()  { formats.registerBasicFormats(); }
 
         juce::AudioFormatManager formats;
         ImportFixtures files;
+
+        void expectTwoFramesOrRefusal (const HandMadeFile& c)
+        {
+            const auto source = SlotAudio::readSource (formats, files.writeBytes (c.name, c.bytes));
+            ASSERT_EQ (source.has_value(), c.readable) << c.name;
+
+            if (c.readable)
+            {
+                ASSERT_EQ (source->samples.size(), 2u) << c.name;
+                EXPECT_NEAR (source->samples[0], 1000.0f / 32768.0f, 1.0e-6f) << c.name;
+                EXPECT_NEAR (source->samples[1], 2000.0f / 32768.0f, 1.0e-6f) << c.name;
+            }
+        }
 
         /** Writes a file and keeps only its first bytes. */
         juce::File cut (const juce::File& file, size_t keep)
@@ -52,6 +70,35 @@ namespace
 
         return out.getMemoryBlock();
     }
+
+    /** An AIFF file with one more chunk at its end, which claims a length whatever its body holds;
+        the form grows to take it in.
+    */
+    juce::MemoryBlock withChunk (const juce::MemoryBlock& aiff, const char* type, juce::uint32 claimedLength,
+                                 const juce::MemoryBlock& body)
+    {
+        juce::MemoryOutputStream out;
+        out << aiff;
+        out.write (type, 4);
+        out.writeIntBigEndian ((int) claimedLength);
+        out << body;
+
+        auto bytes = out.getMemoryBlock();
+        const auto formLength = juce::ByteOrder::swapIfLittleEndian ((juce::uint32) bytes.getSize() - 8);
+        bytes.copyFrom (&formLength, 4, 4);
+        return bytes;
+    }
+
+    /** A marker or comment list that counts entries and holds only some, each of the fewest bytes
+        either kind can take: eight zeros are a marker with an empty name or a comment with no text.
+    */
+    juce::MemoryBlock list (int counted, int held)
+    {
+        juce::MemoryOutputStream out;
+        out.writeShortBigEndian ((short) counted);
+        out.writeRepeatedByte (0, (size_t) held * 8);
+        return out.getMemoryBlock();
+    }
 }
 
 TEST_F (SlotAudioReading, FramesJucesReadersCannotTakeAreRefusedUnread)
@@ -59,8 +106,7 @@ TEST_F (SlotAudioReading, FramesJucesReadersCannotTakeAreRefusedUnread)
     // JUCE's WAV and AIFF readers copy whole frames through a 5760-byte buffer: a larger frame is
     // copied zero at a time, for ever, and a frame of no bytes divides by zero. A frame it takes
     // whole still reads.
-    struct Case { const char* name; juce::MemoryBlock bytes; bool readable; };
-    const Case cases[] {
+    const HandMadeFile cases[] {
         { "3000 channels of 16 bits.wav", ImportFixtures::wavBytes (3000, 16, 48000 * 6000, 12000, frames16 (3000, 2)), false },
         { "1921 channels of 24 bits.wav", ImportFixtures::wavBytes (1921, 24, 48000 * 5763, 11526, juce::MemoryBlock (11526, true)), false },
         // Past 64 bits a sample, JUCE sizes the frame by the byte rate (5800) and calls the samples
@@ -75,17 +121,65 @@ TEST_F (SlotAudioReading, FramesJucesReadersCannotTakeAreRefusedUnread)
     };
 
     for (const auto& c : cases)
-    {
-        const auto source = SlotAudio::readSource (formats, files.writeBytes (c.name, c.bytes));
-        ASSERT_EQ (source.has_value(), c.readable) << c.name;
+        expectTwoFramesOrRefusal (c);
+}
 
-        if (c.readable)
-        {
-            ASSERT_EQ (source->samples.size(), 2u) << c.name;
-            EXPECT_NEAR (source->samples[0], 1000.0f / 32768.0f, 1.0e-6f) << c.name;
-            EXPECT_NEAR (source->samples[1], 2000.0f / 32768.0f, 1.0e-6f) << c.name;
-        }
+TEST_F (SlotAudioReading, AnAiffClaimingMoreThanItsBytesHoldIsRefusedUnread)
+{
+    // JUCE's AIFF reader reads as many markers and comments as a chunk counts, on past its end and
+    // the file's: 22 bytes that count 65,535 of them held the window for seconds. The chunk's own
+    // length is no measure either, only the bytes the file really holds after it. An instrument
+    // chunk's length JUCE allocates before it reads.
+    const auto tone = ImportFixtures::aiffBytes (1, 2, 16, frames16 (1, 2, true));
+    const auto formOnly = juce::MemoryBlock (tone.getData(), 12);
+
+    const HandMadeFile cases[] {
+        { "22 bytes counting 65535 comments.aiff", withChunk (formOnly, "COMT", 2, list (65535, 0)), false },
+        { "22 bytes counting 65535 markers.aiff", withChunk (formOnly, "MARK", 2, list (65535, 0)), false },
+        { "a tone, then 1 of 65535 comments.aiff", withChunk (tone, "COMT", 10, list (65535, 1)), false },
+        { "a tone, then 1 of 65535 markers.aiff", withChunk (tone, "MARK", 10, list (65535, 1)), false },
+        { "a tone, then 1 of 100 comments in a chunk of 4 GB.aiff", withChunk (tone, "COMT", 0xfffffff0, list (100, 1)), false },
+        { "a tone, then 2 of 2 markers.aiff", withChunk (tone, "MARK", 18, list (2, 2)), true },
+        { "a tone, then 2 of 2 comments.aiff", withChunk (tone, "COMT", 18, list (2, 2)), true },
+        { "a tone, then an instrument of 4 GB.aiff", withChunk (tone, "INST", 0xfffffff0, juce::MemoryBlock (20, true)), false },
+        { "a tone, then an instrument.aiff", withChunk (tone, "INST", 20, juce::MemoryBlock (20, true)), true },
+        { "a tone, then an instrument cut short.aiff", withChunk (tone, "INST", 20, juce::MemoryBlock (12, true)), true },
+    };
+
+    for (const auto& c : cases)
+        expectTwoFramesOrRefusal (c);
+
+    // What JUCE itself writes: named markers, a comment with text and an instrument.
+    juce::StringPairArray metadata;
+    metadata.set ("MidiUnityNote", "60");
+    metadata.set ("NumCuePoints", "2");
+    metadata.set ("NumCueLabels", "2");
+    metadata.set ("NumCueNotes", "1");
+    metadata.set ("CueNote0Text", "the loop starts at the second marker");
+
+    for (int i = 0; i < 2; ++i)
+    {
+        metadata.set ("Cue" + juce::String (i) + "Identifier", juce::String (i + 1));
+        metadata.set ("Cue" + juce::String (i) + "Offset", juce::String (1000 * i));
+        metadata.set ("CueLabel" + juce::String (i) + "Identifier", juce::String (i + 1));
+        metadata.set ("CueLabel" + juce::String (i) + "Text", "marker " + juce::String (i));
     }
+
+    const auto samples = ImportFixtures::tone (441.0, 48000.0, 4800);
+    const auto marked = files.write ("marked.aiff", { samples }, 48000.0, metadata);
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (marked));
+        ASSERT_NE (reader, nullptr);
+        ASSERT_EQ (reader->metadataValues["CueLabel1Text"], "marker 1") << "the file holds no markers to read";
+        ASSERT_EQ (reader->metadataValues["MidiUnityNote"], "60") << "the file holds no instrument to read";
+    }
+
+    const auto source = SlotAudio::readSource (formats, marked);
+    ASSERT_TRUE (source.has_value());
+    ASSERT_EQ (source->samples.size(), samples.size());
+
+    for (size_t i = 0; i < samples.size(); i += 7)
+        ASSERT_NEAR (source->samples[i], samples[i], 1.0e-4f) << i;
 }
 
 TEST_F (SlotAudioReading, ACutFileGivesTheFramesItHoldsAndNoSilentTail)
@@ -231,25 +325,36 @@ TEST_F (SlotAudioReading, AnMp3ReadsAsFarAsItsDecoderDelivers)
         0x4c, 0x41, 0x4d, 0x45, 0x33, 0x2e, 0x31, 0x30, 0x30, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55,
     };
 
-    const auto file = files.writeBytes ("tone.mp3", juce::MemoryBlock (mp3, sizeof (mp3)));
+    // The same with a tail no frame starts in, from which JUCE guesses a length past the longest
+    // import: what the source holds is what the decoder delivered, not the guess.
+    juce::MemoryOutputStream tailed;
+    tailed.write (mp3, sizeof (mp3));
+    tailed.writeRepeatedByte (0x55, 65536);
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    ASSERT_NE (reader, nullptr);
+    for (const auto& [name, bytes] : { std::pair { "tone.mp3", juce::MemoryBlock (mp3, sizeof (mp3)) },
+                                       std::pair { "tone with a tail.mp3", tailed.getMemoryBlock() } })
+    {
+        const auto file = files.writeBytes (name, bytes);
 
-    const auto source = SlotAudio::readSource (formats, file);
-    ASSERT_TRUE (source.has_value());
-    const auto& s = source->samples;
-    EXPECT_LT ((juce::int64) s.size(), reader->lengthInSamples);
-    EXPECT_GE (s.size(), 2304u);
-    EXPECT_EQ (s.size() % 576, 0u);
-    EXPECT_EQ (source->fileLength, (juce::int64) s.size());
-    EXPECT_EQ (source->sampleRate, 8000.0);
-    EXPECT_GT (rms (s, 0), 0.1f);
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        ASSERT_NE (reader, nullptr) << name;
 
-    // What it delivers is what a read of just that much gives.
-    juce::AudioBuffer<float> expected (1, (int) s.size());
-    ASSERT_TRUE (reader->read (&expected, 0, (int) s.size(), 0, true, false));
+        const auto source = SlotAudio::readSource (formats, file);
+        ASSERT_TRUE (source.has_value()) << name;
+        const auto& s = source->samples;
+        EXPECT_LT ((juce::int64) s.size(), reader->lengthInSamples) << name;
+        EXPECT_GE (s.size(), 2304u) << name;
+        EXPECT_EQ (s.size() % 576, 0u) << name;
+        EXPECT_LE (s.capacity(), 2 * s.size()) << name;
+        EXPECT_EQ (source->fileLength, (juce::int64) s.size()) << name;
+        EXPECT_EQ (source->sampleRate, 8000.0) << name;
+        EXPECT_GT (rms (s, 0), 0.1f) << name;
 
-    for (size_t i = 0; i < s.size(); ++i)
-        ASSERT_EQ (s[i], expected.getSample (0, (int) i)) << i;
+        // What it delivers is what a read of just that much gives.
+        juce::AudioBuffer<float> expected (1, (int) s.size());
+        ASSERT_TRUE (reader->read (&expected, 0, (int) s.size(), 0, true, false)) << name;
+
+        for (size_t i = 0; i < s.size(); ++i)
+            ASSERT_EQ (s[i], expected.getSample (0, (int) i)) << name << " at " << i;
+    }
 }
