@@ -210,6 +210,7 @@ TEST (VTMShell, RefreshesOnTheSelectionAndOnUnitsComingAndGoingButNotOnAUnitsOwn
     ShellHarness h;
     h.connect (Model::veloria, "Veloria", "veloria-a");
     auto& picker = h.shell->getUnitPicker();
+    h.controller().stopTicking();   // the test plays the link: no scan of its own, whenever it falls due, may undo it
 
     h.state().tree.getChild (0).setProperty (DeviceIds::deviceName, "Renamed", nullptr);
     h.settle();
