@@ -1,4 +1,5 @@
 #include "app/VoltamireToolApplication.h"
+#include "device/SysExFrames.h"
 #include "support/ShellHarness.h"
 #include <gtest/gtest.h>
 
@@ -208,9 +209,14 @@ TEST (VTMShell, UnitLabelNamesTheSlotOnlyAmongSeveralUnits)
 TEST (VTMShell, RefreshesOnTheSelectionAndOnUnitsComingAndGoingButNotOnAUnitsOwnProperties)
 {
     ShellHarness h;
-    h.connect (Model::veloria, "Veloria", "veloria-a");
+    auto& unit = h.connect (Model::veloria, "Veloria", "veloria-a");
     auto& picker = h.shell->getUnitPicker();
-    h.controller().stopTicking();   // the test plays the link: no scan of its own, whenever it falls due, may undo it
+
+    // The test plays the link: no scan of its own, whenever it falls due, may undo what the test
+    // did. A unit renamed only here is asked for its version again, and the answer filed under the
+    // name the selection still has; left unanswered, the question keeps the link quiet.
+    h.controller().stopTicking();
+    unit.setDefaultFault (SysExCommand::firmwareVersion, SimulatedUnit::Fault::dropped());
 
     h.state().tree.getChild (0).setProperty (DeviceIds::deviceName, "Renamed", nullptr);
     h.settle();
