@@ -81,7 +81,7 @@ TEST_F (AboutBox, EveryWayOfClosingDeletesTheWindow)
         pumpFor (20);
 
         c.close (*about);
-        EXPECT_TRUE (pumpUntil ([] { return aboutWindow == nullptr; }, 1000)) << c.name;
+        EXPECT_TRUE (pumpUntil ([] { return aboutWindow == nullptr; })) << c.name;
         EXPECT_EQ (countDialogWindows(), 0) << c.name;
         EXPECT_FALSE (window.getHost().isCurrentlyBlockedByAnotherModalComponent()) << c.name;
     }

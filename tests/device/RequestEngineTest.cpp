@@ -179,13 +179,8 @@ TEST_F (RequestEngineTest, AnswersThatDoNotCountAreRetriedUpToThreeTimes)
         Outcome o;
         controller->readIthraneSettings (record (o));
 
-        for (int i = 0; i < 5 && o.calls == 0; ++i)
-        {
-            settle();
-            if (o.calls == 0)
-                expire();
-        }
-
+        settle();
+        expireUntil ([&] { return o.calls > 0; });
         settle();
         EXPECT_EQ (o.calls, 1) << c.name;
         EXPECT_EQ (o.result, c.result) << c.name;
@@ -204,12 +199,8 @@ TEST_F (RequestEngineTest, EachRequestOfAJobHasResendsOfItsOwn)
     Outcome o;
     controller->writeIthraneSettings ({ 1, 1.0, 4 }, record (o));
 
-    for (int i = 0; i < 6 && o.calls == 0; ++i)
-    {
-        settle();
-        if (o.calls == 0)
-            expire();
-    }
+    settle();
+    expireUntil ([&] { return o.calls > 0; });
 
     EXPECT_EQ (o.result, Result::success);
     EXPECT_EQ (o.params.channel, 4);
@@ -470,8 +461,7 @@ TEST_F (RequestEngineTest, AUnitPluggedBackUnderItsIdentifierAnswersAgain)
 
     Outcome o;
     controller->readVeloriaSettings (record (o));
-    for (int i = 0; i < 5 && o.calls == 0; ++i)
-        expire();
+    expireUntil ([&] { return o.calls > 0; });
 
     EXPECT_EQ (o.result, Result::success);
     controller->setFollowing (false);
@@ -492,7 +482,7 @@ TEST (RequestEngineRealTime, AnUnansweredRequestIsResentAfterItsDeadline)
     const auto start = juce::Time::getMillisecondCounter();
     controller.readIthraneSettings ([&] (auto r, auto, bool) { ++calls; result = r; });
 
-    ASSERT_TRUE (pumpUntil ([&] { return calls > 0; }, 3000));
+    ASSERT_TRUE (pumpUntil ([&] { return calls > 0; }));
     const auto elapsed = juce::Time::getMillisecondCounter() - start;
     EXPECT_EQ (result, DeviceController::WavetableResult::success);
     EXPECT_EQ (unit.countReceived ('w'), 2);

@@ -153,7 +153,7 @@ TEST_F (ReceiverTest, TimeoutFiresOnceAndLaterAnswersAreIgnored)
     SysExAckReceiver receiver (backend, f, [&] (auto, auto, auto) { ++acks; }, [&] { ++timeouts; });
     ASSERT_TRUE (receiver.start ("in"));
 
-    pumpFor (200);
+    ASSERT_TRUE (pumpUntil ([&] { return timeouts > 0; }));
     feed ({ answer ('z', 0) });
 
     EXPECT_EQ (timeouts, 1);

@@ -192,8 +192,7 @@ TEST_F (WavetableTransferTest, ReadEdgeCases)
         unit.addFault ('q', Fault::dropped(), 4);
         Transfer done;
         read (done);
-        for (int i = 0; i < 6 && done.calls == 0; ++i)
-            expire();
+        expireUntil ([&] { return done.calls > 0; });
 
         EXPECT_EQ (done.result, Result::noValidReply);
         ASSERT_EQ (done.tables.size(), 2u);
@@ -254,7 +253,7 @@ TEST_F (WavetableTransferTest, PreviewSendsTablesKeepsAliveAndStops)
 
     unit.clearLog();
     const auto start = juce::Time::getMillisecondCounter();   // the keep-alive timer runs on real time
-    ASSERT_TRUE (pumpUntil ([&] { return unit.countReceived ('u') >= 2; }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return unit.countReceived ('u') >= 2; }));
     EXPECT_GE (juce::Time::getMillisecondCounter() - start, 500u);
     EXPECT_EQ (preview.events.size(), 1u);
 
@@ -291,14 +290,14 @@ TEST_F (WavetableTransferTest, PreviewFailures)
     // A refused keep-alive sends the tables again, with no new report.
     unit.clearLog();
     unit.addFault ('u', Fault::rejected());
-    ASSERT_TRUE (pumpUntil ([&] { return unit.countReceived ('t') == 8 && unit.countReceived ('u') == 2; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return unit.countReceived ('t') == 8 && unit.countReceived ('u') == 2; }));
     settle();
     EXPECT_EQ (preview.events.size(), 1u);
 
     // A dead unit ends the preview with the failure and no stop.
     unit.clearLog();
     unit.setDefaultFault ('u', Fault::dropped());
-    ASSERT_TRUE (pumpUntil ([&] { return unit.countReceived ('u') == 1; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return unit.countReceived ('u') == 1; }));
     for (int i = 0; i < 4; ++i)
         expire();
 
@@ -343,12 +342,12 @@ TEST_F (WavetableTransferTest, AKeepAliveThatFellDueGoesBeforeAParkedSettingsReq
     ASSERT_TRUE (startPreview (preview));
     unit.clearLog();
     unit.addFault ('u', Fault::dropped());                 // this keep-alive waits for its resend
-    ASSERT_TRUE (pumpUntil ([&] { return unit.countReceived ('u') == 1; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return unit.countReceived ('u') == 1; }));
 
     int calls = 0;
     controller->readVeloriaSettings ([&] (auto, auto, bool) { ++calls; });
     EXPECT_EQ (calls, 0);                                   // parked behind the keep-alive
-    pumpFor (1100);                                         // the next keep-alive falls due meanwhile
+    runTimersOnce (500);                                    // the next keep-alive falls due meanwhile
 
     expire();
     ASSERT_TRUE (pumpUntil ([&] { return calls > 0; }));

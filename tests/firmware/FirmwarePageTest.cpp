@@ -114,7 +114,7 @@ public:
     VTMDialog* pressStart()
     {
         page.getStartButton().triggerClick();
-        pumpUntil ([this] { return page.getConfirmDialog() != nullptr; }, 1000);
+        pumpUntil ([this] { return page.getConfirmDialog() != nullptr; });
         return page.getConfirmDialog();
     }
 
@@ -139,7 +139,7 @@ public:
 
         dialog->getConfirmButton().triggerClick();
 
-        if (! pumpUntil ([this] { return page.getConfirmDialog() == nullptr; }, 1000))
+        if (! pumpUntil ([this] { return page.getConfirmDialog() == nullptr; }))
             return false;
 
         return pumpUntil ([&]
@@ -148,7 +148,7 @@ public:
                 whileWaiting();
 
             return ! page.isBusy();
-        }, 8000);
+        });
     }
 
     /** Chooses a unit as the header's picker does. */
@@ -408,7 +408,7 @@ TEST_F (FirmwarePageTest, CancellingTheConfirmationChangesNothing)
     ASSERT_NE (dialog, nullptr);
 
     dialog->getCancelButton().triggerClick();
-    ASSERT_TRUE (pumpUntil ([this] { return page.getConfirmDialog() == nullptr; }, 1000));
+    ASSERT_TRUE (pumpUntil ([this] { return page.getConfirmDialog() == nullptr; }));
     pumpFor (50);
 
     EXPECT_FALSE (h.shell->isFirmwareBusy());
@@ -427,7 +427,7 @@ TEST_F (FirmwarePageTest, QuittingWhileFlashingLeavesTheUpdateWithoutAPage)
     unit.addFault (0x7E, Fault::dropped());
     ASSERT_NE (pressStart(), nullptr);
     page.getConfirmDialog()->getConfirmButton().triggerClick();
-    ASSERT_TRUE (pumpUntil ([this] { return page.getPercentLabel().getText() == "33%"; }, 3000));
+    ASSERT_TRUE (pumpUntil ([this] { return page.getPercentLabel().getText() == "33%"; }));
 
     // The shell goes with its pages and device link; answers still on their way find nobody.
     h.window.reset();
@@ -512,8 +512,7 @@ TEST_F (FirmwarePageTest, TheDeviceCardDescribesTheSelectedUnit)
         c.arrange (unit);
         h.rescan();
 
-        for (int i = 0; i < 10 && h.state().getFirmwareStatus() == 0 && ! h.state().isInUpdateMode(); ++i)
-            h.expire();
+        h.expireUntil ([this] { return h.state().getFirmwareStatus() != 0 || h.state().isInUpdateMode(); });
 
         EXPECT_EQ (values(), c.expected);
     }
@@ -609,7 +608,7 @@ namespace
     void pressBackAndOpenIthrane (FirmwarePageTest& t)
     {
         t.h.shell->getBackButton().triggerClick();
-        ASSERT_TRUE (pumpUntil ([&t] { return t.h.shell->getView() == 0; }, 1000));
+        ASSERT_TRUE (pumpUntil ([&t] { return t.h.shell->getView() == 0; }));
         t.openFirmware ("ithrane");
     }
 

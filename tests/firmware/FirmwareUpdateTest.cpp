@@ -61,9 +61,9 @@ public:
         controller.startTicking();
 
         if (waitForVersion)
-            pumpUntil ([this] { auto& s = controller.getState(); return s.getFirmwareStatus() != 0 || s.isInUpdateMode() || ! s.isConnected(); }, 2000);
+            pumpUntil ([this] { auto& s = controller.getState(); return s.getFirmwareStatus() != 0 || s.isInUpdateMode() || ! s.isConnected(); });
 
-        pumpFor (20);
+        backend.waitUntilQuiet();
         backend.clearSent();
 
         for (auto& u : units)
@@ -107,14 +107,14 @@ public:
     bool waitForResult (Phase waitingIn = Phase::rebooting, juce::uint32 stepMs = 0)
     {
         if (stepMs == 0)
-            return pumpUntil ([this] { return ! results.empty(); }, 5000);
+            return pumpUntil ([this] { return ! results.empty(); });
 
         for (int i = 0; i < 80 && results.empty(); ++i)
         {
             if (! phases.empty() && phases.back() == waitingIn)
                 clock.advance (stepMs);
 
-            pumpFor (210);
+            runTimersOnce (longestDeadlineCheckMs);
         }
 
         return ! results.empty();
@@ -154,7 +154,7 @@ TEST_F (FirmwareUpdateTest, FlashesTheUnitAndReportsOnceItIsBack)
 
     start (writeImage (image));
     ASSERT_TRUE (waitForResult());
-    pumpFor (50);
+    backend.waitUntilQuiet();
 
     EXPECT_EQ (results, std::vector<Result> { Result::success });
     EXPECT_EQ (phases, (std::vector<Phase> { Phase::rebooting, Phase::erasing, Phase::uploading, Phase::verifying, Phase::restarting }));
@@ -230,7 +230,7 @@ TEST_F (FirmwareUpdateTest, AStartEndsTheUnitPreviewWithoutAStop)
     controller.startFirmwareUpdate (writeImage (standardImage()), {},
                                     [&] (Result r) { events.push_back (r == Result::success ? "success" : "failure"); },
                                     [&] (Phase p) { if (p == Phase::rebooting) events.push_back ("rebooting"); });
-    ASSERT_TRUE (pumpUntil ([&] { return events.back() == "success"; }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return events.back() == "success"; }));
 
     EXPECT_EQ (events, (std::vector<juce::String> { "playing", "stopped", "rebooting", "success" }));
     EXPECT_EQ (unit.countReceived ('u'), 0);          // the unit reboots; no stop is sent
@@ -304,7 +304,7 @@ TEST_F (FirmwareUpdateTest, ScriptedUnitsGiveEachResult)
         start (writeImage (c.image));
 
         ASSERT_TRUE (waitForResult (c.waitingIn, c.stepMs));
-        pumpFor (20);
+        backend.waitUntilQuiet();
 
         EXPECT_EQ (results, std::vector<Result> { c.expected });
         EXPECT_EQ (countSent ("v1", 'z'), c.enterRequests);
@@ -406,7 +406,7 @@ TEST_F (FirmwareUpdateTest, RefusalsAndEarlyFailures)
 
         EXPECT_EQ (results.size(), c.beforeReturn ? 1u : 0u);
         ASSERT_TRUE (waitForResult());
-        pumpFor (20);
+        backend.waitUntilQuiet();
 
         EXPECT_EQ (results, std::vector<Result> { c.expected });
         EXPECT_EQ (countSent ("v1", 'z'), c.enterRequests);
@@ -438,7 +438,7 @@ TEST_F (FirmwareUpdateTest, StartDuringAnUpdateIsIgnored)
 
     clock.advance (15001);
     ASSERT_TRUE (waitForResult());
-    pumpFor (50);
+    backend.waitUntilQuiet();
     EXPECT_EQ (results, std::vector<Result> { Result::eraseFailed });
     EXPECT_EQ (secondCalls, 0);
     EXPECT_EQ (countSent ("v1-dfu", '|'), 1);
@@ -491,7 +491,7 @@ TEST_F (FirmwareUpdateTest, AnotherUnitWaitingInUpdateModeIsLeftAlone)
 
     start (writeImage (standardImage()));
     ASSERT_TRUE (waitForResult());
-    pumpFor (20);
+    backend.waitUntilQuiet();
 
     EXPECT_EQ (results, std::vector<Result> { Result::success });
     EXPECT_TRUE (other.getLog().empty());
@@ -512,7 +512,7 @@ TEST_F (FirmwareUpdateTest, AUnitInUpdateModeIsFlashedOnItsOwnPort)
 
     start (writeImage (standardImage()));
     ASSERT_TRUE (waitForResult());
-    pumpFor (20);
+    backend.waitUntilQuiet();
 
     EXPECT_EQ (results, std::vector<Result> { Result::success });
     EXPECT_EQ (countSent ("v1-dfu", 'z'), 1);    // the request goes to the port the unit has
@@ -530,7 +530,7 @@ TEST_F (FirmwareUpdateTest, AnotherRunningUnitDoesNotPassForTheFlashedOne)
 
     start (writeImage (standardImage()));
     ASSERT_TRUE (waitForResult (Phase::restarting, 2100));
-    pumpFor (20);
+    backend.waitUntilQuiet();
 
     EXPECT_EQ (results, std::vector<Result> { Result::reconnectTimeout });
     EXPECT_EQ (countSent ("v1-dfu", '}'), 4);
@@ -589,11 +589,11 @@ TEST_F (FirmwareUpdateTest, DeadlinesHoldAcrossTheCounterWrap)
         start (writeImage (standardImage()));
 
         pumpUntil ([&] { return ! phases.empty() && phases.back() == c.waitingIn; });
-        pumpFor (450);
+        runTimersOnce (longestDeadlineCheckMs);
         EXPECT_TRUE (results.empty());
 
         clock.advance (c.waitMs - 500);
-        pumpFor (250);
+        runTimersOnce (longestDeadlineCheckMs);
         EXPECT_TRUE (results.empty());
 
         clock.advance (1000);
@@ -664,7 +664,7 @@ TEST_F (FirmwareUpdateTest, EachWaitLastsItsFullLengthAndNoLonger)
             // Nothing moves the clock but this test, so the wait began at the current time.
             ASSERT_TRUE (pumpUntil ([&] { return ! phases.empty() && phases.back() == c.waitingIn; }));
             clock.advance (c.waitMs);
-            pumpFor (450);
+            runTimersOnce (longestDeadlineCheckMs);
             ASSERT_TRUE (results.empty());
 
             if (tooLate)
@@ -754,7 +754,7 @@ TEST_F (EraseFlashTest, Results)
         if (c.waitMs > 0)
         {
             clock.advance (c.waitMs);
-            pumpFor (250);
+            runTimersOnce (longestDeadlineCheckMs);
             EXPECT_TRUE (erased.empty());
             clock.advance (1);
         }
@@ -789,6 +789,6 @@ TEST_F (EraseFlashTest, ADroppedRequestReportsNothing)
     controller.scanPorts();
     ASSERT_FALSE (controller.getState().isConnected());
     clock.advance (15001);
-    pumpFor (300);
+    runTimersOnce (longestDeadlineCheckMs);
     EXPECT_TRUE (reports.empty());
 }

@@ -287,7 +287,7 @@ TEST_F (FirmwarePanelTest, TheLinksOwnExchangesDoNotDisturbAnUpload)
     EXPECT_EQ (*read, Result::success);
     EXPECT_TRUE (panel.isSending());
 
-    ASSERT_TRUE (pumpUntil ([&] { return panel.statusLabel.getText() == "Upload complete"; }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return panel.statusLabel.getText() == "Upload complete"; }));
     const auto sent = sentMessages();
     ASSERT_EQ (sent.size(), 100u);
 

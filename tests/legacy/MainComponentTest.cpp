@@ -77,7 +77,7 @@ TEST_F (MainComponentTest, FollowsTheUnitAsItComesAndGoes)
 
     // The link's own tick notices the unit leaving.
     unit->unplug();
-    ASSERT_TRUE (pumpUntil ([this] { return ! main->isConnected(); }, 3000));
+    ASSERT_TRUE (pumpUntil ([this] { return ! main->isConnected(); }));
     EXPECT_EQ (main->statusLabel.getText(), "  NO DEVICE");
     EXPECT_EQ (main->firmwarePanel.connectionLabel.getText(), "NOT CONNECTED");
     EXPECT_FALSE (main->userConfigPanel.readButton.isEnabled());

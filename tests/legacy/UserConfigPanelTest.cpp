@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "legacy/LegacyPalette.h"
 #include "legacy/UserConfigPanel.h"
+#include "support/MessagePump.h"
 
 namespace
 {
@@ -26,7 +27,7 @@ TEST (UserConfigPanel, ButtonsChangeOnlyTheStatusLineAndReset)
                                  std::pair { &panel.writeButton, "Writing to device..." } })
     {
         button->triggerClick();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        pumpFor (10);
         EXPECT_EQ (panel.statusLabel.getText(), text);
         EXPECT_EQ (statusColour (panel), LegacyPalette::blue);
         EXPECT_EQ (panel.modeBox.getSelectedId(), 3);
@@ -48,7 +49,7 @@ TEST (UserConfigPanel, ButtonsChangeOnlyTheStatusLineAndReset)
     EXPECT_DOUBLE_EQ (panel.slopeSlider.getValue(), 1.0);
     EXPECT_EQ (panel.statusLabel.getText(), "Defaults restored");
     EXPECT_EQ (statusColour (panel), LegacyPalette::amber);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    pumpFor (10);
     EXPECT_EQ (modeChanges, 1);
     EXPECT_EQ (slopeChanges, 1);
 }

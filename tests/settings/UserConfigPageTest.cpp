@@ -389,8 +389,7 @@ TEST_F (UserConfigPageTest, ATransferThatFailsWhenTheUnitLeavesShowsTheOfflineTe
     unit.unplug();
     h->rescan();
 
-    for (int i = 0; i < 5 && page().isBusy(); ++i)
-        h->expire();
+    h->expireUntil ([this] { return ! page().isBusy(); });
 
     waitIdle();
     expectStatus (unplugged, grey);

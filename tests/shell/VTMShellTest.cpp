@@ -1,4 +1,5 @@
 #include "app/VoltamireToolApplication.h"
+#include "device/SysExFrames.h"
 #include "support/ShellHarness.h"
 #include <gtest/gtest.h>
 

@@ -50,21 +50,25 @@ struct ControllerFixture : public ::testing::Test
         return unit;
     }
 
-    /** Lets every answer in flight arrive and be handled. */
+    /** Lets every answer in flight arrive and be handled, and every request they lead to. */
     void settle()
     {
-        for (int i = 0; i < 3; ++i)
-        {
-            backend.waitUntilDelivered();
-            pumpFor (5);
-        }
+        EXPECT_TRUE (backend.waitUntilQuiet()) << "the link never fell quiet";
     }
 
-    /** Moves past the answer deadline and lets the deadline check run. */
+    /** Moves past the answer deadline and lets the deadline checks run, and what they send. */
     void expire (juce::uint32 ms = 301)
     {
         clock.advance (ms);
-        pumpFor (70);
+        runTimersOnce (answerDeadlineCheckMs);
         settle();
+    }
+
+    /** Expires one deadline after another until the condition holds; false if it still does not
+        after the wall time given.
+    */
+    bool expireUntil (const std::function<bool()>& condition, int timeoutMs = generousWaitMs)
+    {
+        return repeatUntil (condition, [this] { expire(); }, timeoutMs);
     }
 };

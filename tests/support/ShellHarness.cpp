@@ -76,16 +76,17 @@ TestWindow& ShellHarness::showInWindow()
 
 void ShellHarness::settle()
 {
-    for (int i = 0; i < 3; ++i)
-    {
-        backend.waitUntilDelivered();
-        pumpFor (5);
-    }
+    EXPECT_TRUE (backend.waitUntilQuiet()) << "the link never fell quiet";
 }
 
 void ShellHarness::expire (juce::uint32 ms)
 {
     clock.advance (ms);
-    pumpFor (70);
+    runTimersOnce (answerDeadlineCheckMs);
     settle();
+}
+
+bool ShellHarness::expireUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    return repeatUntil (condition, [this] { expire(); }, timeoutMs);
 }

@@ -46,11 +46,18 @@ public:
     /** Puts the shell into a desktop window at (0, 0), so mouse and key input reach it. */
     TestWindow& showInWindow();
 
-    /** Lets every answer in flight arrive and be handled, and the shell refresh. */
+    /** Lets every answer in flight arrive and be handled, every request they lead to, and the
+        shell refresh.
+    */
     void settle();
 
-    /** Moves past the answer deadline and lets the deadline check run. */
+    /** Moves past the answer deadline and lets the deadline checks run, and what they send. */
     void expire (juce::uint32 ms = 301);
+
+    /** Expires one deadline after another until the condition holds; false if it still does not
+        after the wall time given.
+    */
+    bool expireUntil (const std::function<bool()>& condition, int timeoutMs = generousWaitMs);
 
     ManualClock clock;
     VirtualMidiBackend backend;

@@ -258,6 +258,7 @@ void VirtualMidiBackend::setOpenFails (const juce::String& identifier, bool shou
 //==============================================================================
 void VirtualMidiBackend::sendFromDevice (const juce::String& inputIdentifier, const juce::MidiMessage& message, int delayMs)
 {
+    ++traffic;
     deliveryThread->post (inputIdentifier, message, delayMs);
 }
 
@@ -266,8 +267,33 @@ void VirtualMidiBackend::waitUntilDelivered()
     deliveryThread->waitUntilEmpty();
 }
 
+bool VirtualMidiBackend::waitUntilQuiet (int timeoutMs)
+{
+    // An answer's handler may send the next request at once, and the unit answer it at once; and
+    // what the link posts may post again before it sends. So one round that moved nothing is not
+    // proof enough: three in a row are.
+    constexpr int quietRoundsNeeded = 3;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    for (int quietRounds = 0; quietRounds < quietRoundsNeeded;)
+    {
+        const auto before = traffic.load();
+        waitUntilDelivered();
+
+        // Each delivery posts its handling before the delivery ends, so a marker posted now is
+        // handled after all of it.
+        if (! pumpPosted (juce::jmax (0, (juce::int32) (end - juce::Time::getMillisecondCounter()))))
+            return false;
+
+        quietRounds = traffic.load() == before ? quietRounds + 1 : 0;
+    }
+
+    return true;
+}
+
 void VirtualMidiBackend::deliver (const juce::String& inputIdentifier, const juce::MidiMessage& message)
 {
+    ++traffic;
     std::lock_guard<std::recursive_mutex> cl (callbackLock);
     std::vector<InputPort*> targets;
 
@@ -312,6 +338,8 @@ void VirtualMidiBackend::recordSent (const juce::String& outputIdentifier, const
 
         sent[outputIdentifier].push_back (m);
     }
+
+    ++traffic;
 
     if (onMessageSent)
         onMessageSent (outputIdentifier, m);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "device/MidiBackend.h"
+#include "support/MessagePump.h"
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -43,6 +45,13 @@ public:
 
     /** Blocks until every queued delivery has been handed to its callback (or dropped). */
     void waitUntilDelivered();
+
+    /** Runs the message loop (call it on the message thread) until nothing is on its way: every
+        queued delivery handed over, everything posted to the message loop meanwhile handled, and
+        several rounds of that in a row in which nothing was sent, queued or delivered. False when
+        the link was still busy when the time ran out.
+    */
+    bool waitUntilQuiet (int timeoutMs = generousWaitMs);
 
     using SentCallback = std::function<void (const juce::String& outputIdentifier, const juce::MidiMessage&)>;
 
@@ -93,6 +102,7 @@ private:
     std::vector<OutputPort*> openOutputs;
     std::map<juce::String, std::vector<juce::MidiMessage>> sent;
     std::unique_ptr<DeliveryThread> deliveryThread;
+    std::atomic<juce::uint64> traffic { 0 };     // messages sent, queued and delivered so far
 
     mutable std::recursive_mutex listenerLock;   // held while listeners run; never taken under lock
     std::vector<std::pair<int, SentCallback>> sentListeners;

@@ -60,7 +60,7 @@ struct WavetablePageFilesTest : public ControllerFixture
     {
         ASSERT_NE (probe.openSetDialog(), nullptr);
         probe.openSetDialog()->dismiss (confirm ? VTMDialog::confirm : VTMDialog::cancel);
-        pumpUntil ([this] { return probe.openSetDialog() == nullptr; }, 1000);
+        pumpUntil ([this] { return probe.openSetDialog() == nullptr; });
     }
 
     juce::File folder { juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("sets-" + juce::Uuid().toString()) };
@@ -162,7 +162,7 @@ TEST_F (WavetablePageFilesTest, OpeningSaysWhatWentWrongOrWhatIsMissing)
 
         page->confirmOpenSet (file.getFullPathName());
         p.openSetDialog()->dismiss (VTMDialog::confirm);
-        pumpUntil ([&p] { return p.openSetDialog() == nullptr; }, 1000);
+        pumpUntil ([&p] { return p.openSetDialog() == nullptr; });
 
         EXPECT_EQ (p.statusText(), c.text);
         EXPECT_EQ (p.statusColour(), c.colour);

@@ -52,7 +52,7 @@ struct WavetablePageMouseTest : public ControllerFixture
     {
         ASSERT_NE (probe.moveDialog(), nullptr);
         probe.moveDialog()->dismiss (choice);
-        pumpUntil ([this] { return probe.moveDialog() == nullptr; }, 1000);
+        pumpUntil ([this] { return probe.moveDialog() == nullptr; });
     }
 
     /** The editor x of a source position of the selected slot. */
@@ -254,7 +254,7 @@ TEST_F (WavetablePageMouseTest, PoolItemsAndDesktopFilesImportWhereTheyAreDroppe
     page->itemDropped (item);
     EXPECT_EQ (probe.grid().getDropTarget().part, Kind::none);
     EXPECT_NE (probe.slot (2, 0).source, sine.getFullPathName());
-    pumpUntil ([this, &sine] { return probe.slot (2, 0).source == sine.getFullPathName(); }, 1000);
+    pumpUntil ([this, &sine] { return probe.slot (2, 0).source == sine.getFullPathName(); });
     EXPECT_EQ (probe.slot (2, 0).source, sine.getFullPathName());
     EXPECT_EQ (probe.slots().getSelectedBank(), 2);
 

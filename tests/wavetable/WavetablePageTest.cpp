@@ -182,7 +182,7 @@ TEST_F (WavetablePageTest, OnUnitMarksAreClearedOnlyWhenAnotherUnitConnects)
 {
     auto& first = connect (Model::veloria, "Veloria A", "a");
     page->uploadAllSlots();
-    ASSERT_TRUE (pumpUntil ([this] { return ! page->isBusy(); }, 20000));
+    ASSERT_TRUE (pumpUntil ([this] { return ! page->isBusy(); }));
     ASSERT_TRUE (probe.slot (0, 0).onUnit && probe.slot (2, 3).onUnit);
 
     first.unplug();

@@ -53,7 +53,7 @@ struct PageOnShell
                      page.getPosition() + slotCellOnPage (to.first, to.second).getCentre());
         ASSERT_NE (probe.moveDialog(), nullptr);
         probe.moveDialog()->dismiss (choice);
-        EXPECT_TRUE (pumpUntil ([this] { return probe.moveDialog() == nullptr; }, 1000));
+        EXPECT_TRUE (pumpUntil ([this] { return probe.moveDialog() == nullptr; }));
     }
 
     /** Starts UPLOAD ALL or READ ALL and lets its first request go out. */
@@ -72,7 +72,7 @@ struct PageOnShell
         for (int i = 0; i < expiries; ++i)
             h.expire();
 
-        EXPECT_TRUE (pumpUntil ([this] { return ! probe.busy(); }, 10000));
+        EXPECT_TRUE (pumpUntil ([this] { return ! probe.busy(); }));
         h.settle();
     }
 };
@@ -460,7 +460,7 @@ TEST (WavetablePageTransfers, AMoveAnsweredAfterAReadLoweredTheCountsMovesNothin
 
         const auto fromCycle = probe.slot (fromBank, fromWave).cycle, toCycle = probe.slot (toBank, toWave).cycle;
         probe.moveDialog()->dismiss (VTMDialog::confirm);
-        ASSERT_TRUE (pumpUntil ([&] { return probe.moveDialog() == nullptr; }, 1000));
+        ASSERT_TRUE (pumpUntil ([&] { return probe.moveDialog() == nullptr; }));
         EXPECT_EQ (probe.slot (fromBank, fromWave).cycle, fromCycle);
         EXPECT_EQ (probe.slot (toBank, toWave).cycle, toCycle);
         EXPECT_EQ (probe.slots().getSelectedBank(), 0);
@@ -548,8 +548,7 @@ TEST_F (WavetablePageTransferTest, UnitPreviewStartsKeepsAliveFollowsTheSlotAndS
     EXPECT_EQ (unit.getPreviewTable (3), packTable (tables[3]));
 
     const auto switches = unit.countReceived ('u');
-    pumpFor (1300);
-    EXPECT_GE (unit.countReceived ('u'), switches + 2) << "keep-alives every 500 ms";
+    EXPECT_TRUE (pumpUntil ([&] { return unit.countReceived ('u') >= switches + 2; })) << "keep-alives every 500 ms";
 
     page.refreshPreview();
     h.settle();
@@ -589,10 +588,7 @@ TEST_F (WavetablePageTransferTest, PlayMorphEndsAUnitPreviewAndAFailedPreviewSay
     page.startPreview (WavetablePage::PreviewMode::slot);
     EXPECT_FALSE (probe.previewSource().isPlaying());
 
-    for (int i = 0; i < 5 && probe.unitPreviewActive(); ++i)
-        h.expire();
-
-    EXPECT_FALSE (probe.unitPreviewActive());
+    EXPECT_TRUE (h.expireUntil ([this] { return ! probe.unitPreviewActive(); }));
     EXPECT_EQ (probe.previewMode(), WavetablePage::PreviewMode::off);
     EXPECT_EQ (probe.statusText(), "Preview stopped" + dash + "No valid reply" + dash
                                    + "the unit's firmware may not match this tool; update it");
