@@ -1,5 +1,5 @@
 #include "wavetable/SlotAudio.h"
-#include "wavetable/AiffChunkCheck.h"
+#include "wavetable/AudioHeaderCheck.h"
 #include "wavetable/CycleFinder.h"
 #include "wavetable/FlacDecoding.h"
 #include "wavetable/OggVorbisDecoding.h"
@@ -124,7 +124,7 @@ namespace SlotAudio
         {
             juce::FileInputStream in (file);
 
-            if (in.openedOk() && ! aiffClaimsFitItsBytes (in))
+            if (in.openedOk() && ! headerClaimsFitTheFile (in))
                 return {};
         }
 

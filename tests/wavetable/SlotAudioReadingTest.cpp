@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cstring>
 #include "wavetable/ImportFixtures.h"
 #include "wavetable/SlotAudio.h"
 
@@ -71,20 +72,27 @@ namespace
         return out.getMemoryBlock();
     }
 
-    /** An AIFF file with one more chunk at its end, which claims a length whatever its body holds;
-        the form grows to take it in.
+    /** An AIFF or WAV file with one more chunk at its end, which claims a length whatever its body
+        holds; the form or RIFF chunk grows to take it in.
     */
-    juce::MemoryBlock withChunk (const juce::MemoryBlock& aiff, const char* type, juce::uint32 claimedLength,
+    juce::MemoryBlock withChunk (const juce::MemoryBlock& file, const char* type, juce::uint32 claimedLength,
                                  const juce::MemoryBlock& body)
     {
+        const auto bigEndian = std::memcmp (file.getData(), "FORM", 4) == 0;
         juce::MemoryOutputStream out;
-        out << aiff;
+        out << file;
         out.write (type, 4);
-        out.writeIntBigEndian ((int) claimedLength);
+
+        if (bigEndian)
+            out.writeIntBigEndian ((int) claimedLength);
+        else
+            out.writeInt ((int) claimedLength);
+
         out << body;
 
         auto bytes = out.getMemoryBlock();
-        const auto formLength = juce::ByteOrder::swapIfLittleEndian ((juce::uint32) bytes.getSize() - 8);
+        const auto size = (juce::uint32) bytes.getSize() - 8;
+        const auto formLength = bigEndian ? juce::ByteOrder::swapIfLittleEndian (size) : juce::ByteOrder::swapIfBigEndian (size);
         bytes.copyFrom (&formLength, 4, 4);
         return bytes;
     }
@@ -124,14 +132,15 @@ TEST_F (SlotAudioReading, FramesJucesReadersCannotTakeAreRefusedUnread)
         expectTwoFramesOrRefusal (c);
 }
 
-TEST_F (SlotAudioReading, AnAiffClaimingMoreThanItsBytesHoldIsRefusedUnread)
+TEST_F (SlotAudioReading, AHeaderClaimingMoreThanItsBytesHoldIsRefusedUnread)
 {
     // JUCE's AIFF reader reads as many markers and comments as a chunk counts, on past its end and
     // the file's: 22 bytes that count 65,535 of them held the window for seconds. The chunk's own
-    // length is no measure either, only the bytes the file really holds after it. An instrument
-    // chunk's length JUCE allocates before it reads.
+    // length is no measure either, only the bytes the file really holds after it. Some chunks of
+    // both formats JUCE allocates at their claimed length before it reads them.
     const auto tone = ImportFixtures::aiffBytes (1, 2, 16, frames16 (1, 2, true));
     const auto formOnly = juce::MemoryBlock (tone.getData(), 12);
+    const auto wav = ImportFixtures::wavBytes (1, 16, 96000, 4, frames16 (1, 2));
 
     const HandMadeFile cases[] {
         { "22 bytes counting 65535 comments.aiff", withChunk (formOnly, "COMT", 2, list (65535, 0)), false },
@@ -144,18 +153,26 @@ TEST_F (SlotAudioReading, AnAiffClaimingMoreThanItsBytesHoldIsRefusedUnread)
         { "a tone, then an instrument of 4 GB.aiff", withChunk (tone, "INST", 0xfffffff0, juce::MemoryBlock (20, true)), false },
         { "a tone, then an instrument.aiff", withChunk (tone, "INST", 20, juce::MemoryBlock (20, true)), true },
         { "a tone, then an instrument cut short.aiff", withChunk (tone, "INST", 20, juce::MemoryBlock (12, true)), true },
+        { "a tone, then a broadcast chunk of 4 GB.wav", withChunk (wav, "bext", 0xfffffff0, juce::MemoryBlock (602, true)), false },
+        { "a tone, then a sampler chunk of 1.5 GB.wav", withChunk (wav, "smpl", 0x60000000, juce::MemoryBlock (60, true)), false },
+        { "a tone, then an instrument of 4 GB.wav", withChunk (wav, "inst", 0xfffffff0, juce::MemoryBlock (7, true)), false },
+        { "a tone, then cue points of 4 GB.wav", withChunk (wav, "cue ", 0xfffffff0, juce::MemoryBlock (28, true)), false },
+        { "a tone, then a broadcast chunk cut short.wav", withChunk (wav, "bext", 602, juce::MemoryBlock (300, true)), true },
     };
 
     for (const auto& c : cases)
         expectTwoFramesOrRefusal (c);
 
-    // What JUCE itself writes: named markers, a comment with text and an instrument.
+    // What JUCE itself writes: named markers, a comment with text, an instrument or sampler chunk,
+    // and a broadcast chunk in a WAV.
     juce::StringPairArray metadata;
     metadata.set ("MidiUnityNote", "60");
+    metadata.set ("LowNote", "40");
     metadata.set ("NumCuePoints", "2");
     metadata.set ("NumCueLabels", "2");
     metadata.set ("NumCueNotes", "1");
     metadata.set ("CueNote0Text", "the loop starts at the second marker");
+    metadata.set (juce::WavAudioFormat::bwavDescription, "a tone");
 
     for (int i = 0; i < 2; ++i)
     {
@@ -166,20 +183,24 @@ TEST_F (SlotAudioReading, AnAiffClaimingMoreThanItsBytesHoldIsRefusedUnread)
     }
 
     const auto samples = ImportFixtures::tone (441.0, 48000.0, 4800);
-    const auto marked = files.write ("marked.aiff", { samples }, 48000.0, metadata);
+
+    for (const auto* name : { "marked.aiff", "marked.wav" })
     {
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (marked));
-        ASSERT_NE (reader, nullptr);
-        ASSERT_EQ (reader->metadataValues["CueLabel1Text"], "marker 1") << "the file holds no markers to read";
-        ASSERT_EQ (reader->metadataValues["MidiUnityNote"], "60") << "the file holds no instrument to read";
+        const auto marked = files.write (name, { samples }, 48000.0, metadata);
+        {
+            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (marked));
+            ASSERT_NE (reader, nullptr) << name;
+            ASSERT_EQ (reader->metadataValues["CueLabel1Text"], "marker 1") << name << " holds no markers to read";
+            ASSERT_EQ (reader->metadataValues["MidiUnityNote"], "60") << name << " holds no instrument to read";
+        }
+
+        const auto source = SlotAudio::readSource (formats, marked);
+        ASSERT_TRUE (source.has_value()) << name;
+        ASSERT_EQ (source->samples.size(), samples.size()) << name;
+
+        for (size_t i = 0; i < samples.size(); i += 7)
+            ASSERT_NEAR (source->samples[i], samples[i], 1.0e-4f) << name << " at " << i;
     }
-
-    const auto source = SlotAudio::readSource (formats, marked);
-    ASSERT_TRUE (source.has_value());
-    ASSERT_EQ (source->samples.size(), samples.size());
-
-    for (size_t i = 0; i < samples.size(); i += 7)
-        ASSERT_NEAR (source->samples[i], samples[i], 1.0e-4f) << i;
 }
 
 TEST_F (SlotAudioReading, ACutFileGivesTheFramesItHoldsAndNoSilentTail)
