@@ -30,7 +30,7 @@ DeviceController::DeviceController (MidiBackend& b, Clock& c)
 DeviceController::~DeviceController()
 {
     // A unit left previewing would go on playing: tell it to stop, without waiting for an answer.
-    if (auto unit = findPluggedUnit (previewInput); unit.has_value() && ! preview.isIdle())
+    if (auto unit = state.getUnit (previewInput); unit.has_value() && ! preview.isIdle())
         if (auto out = backend.openOutput (unit->outputIdentifier))
             out->sendMessageNow (makeCommandMessage (SysExCommand::previewSwitch, { 0 }));
 

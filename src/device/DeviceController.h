@@ -142,7 +142,6 @@ private:
     bool start (std::unique_ptr<LinkJob>);
     /** Starts a job on a unit that need not be the selected one; none: it is not connected. */
     bool startOn (const std::optional<UnitInfo>&, std::unique_ptr<LinkJob>);
-    std::optional<UnitInfo> findPluggedUnit (const juce::String& inputIdentifier) const;
     void serveFreeLink();
     void tellListenersIfFree();
     bool isForegroundJobRunning() const;

@@ -6,8 +6,7 @@ namespace
     constexpr juce::uint32 retryPauseMs = 2000;
 }
 
-//=======================================================================}
-
+//==============================================================================
 bool DeviceController::isForegroundJobRunning() const
 {
     return engine.isRunning() && ! engine.isRunningBackground();
@@ -67,12 +66,7 @@ void DeviceController::submit (std::unique_ptr<LinkJob> job, std::function<void(
 
 bool DeviceController::start (std::unique_ptr<LinkJob> job)
 {
-    std::optional<UnitInfo> selected;
-
-    if (state.isConnected())
-        selected = UnitInfo { currentDefinitionId, state.getDeviceName(), state.getInputIdentifier(), state.getOutputIdentifier() };
-
-    return startOn (selected, std::move (job));
+    return startOn (state.isConnected() ? state.getUnit (state.getInputIdentifier()) : std::nullopt, std::move (job));
 }
 
 bool DeviceController::startOn (const std::optional<UnitInfo>& unit, std::unique_ptr<LinkJob> job)
@@ -120,7 +114,7 @@ void DeviceController::serveFreeLink()
 
     // Leaving a model clears the selection before its page stops the preview: the switch-off
     // still goes to the unit that plays.
-    const bool started = switchingOff ? startOn (findPluggedUnit (previewInput), std::move (job))
+    const bool started = switchingOff ? startOn (state.getUnit (previewInput), std::move (job))
                                       : start (std::move (job));
 
     if (! started)
@@ -134,16 +128,6 @@ void DeviceController::tellListenersIfFree()
         listeners.call ([] (Listener& l) { l.linkBecameFree(); });
 }
 
-std::optional<UnitInfo> DeviceController::findPluggedUnit (const juce::String& inputIdentifier) const
-{
-    if (inputIdentifier.isNotEmpty())
-        for (auto& unit : state.getUnits())
-            if (unit.inputIdentifier == inputIdentifier)
-                return unit;
-
-    return std::nullopt;
-}
-
 void DeviceController::abortBackgroundActivity()
 {
     if (engine.isRunningBackground())
@@ -153,8 +137,7 @@ void DeviceController::abortBackgroundActivity()
     preview.end (WavetableResult::success);
 }
 
-//=======================================================================}
-
+//==============================================================================
 void DeviceController::writeVeloriaSettings (const UserConfigParams& params, UserConfigDone onDone)
 {
     submit (std::make_unique<SettingsJob> (SettingsJob::Layout::veloria, params, onDone),
@@ -213,8 +196,7 @@ void DeviceController::readWavetables (std::function<void (float)> onProgress,
             [this, onProgress, onDone] { readWavetables (onProgress, onDone); });
 }
 
-//=======================================================================}
-
+//==============================================================================
 void DeviceController::previewTables (std::vector<std::vector<std::uint8_t>> tables)
 {
     if (preview.isIdle())
@@ -279,8 +261,7 @@ void DeviceController::finishPoll (LinkResult result, UnitControls controls)
     }
 }
 
-//=======================================================================}
-
+//==============================================================================
 void DeviceController::requestFirmwareVersion()
 {
     if (admit (LinkJob::Kind::background) != Admission::run)

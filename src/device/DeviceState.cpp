@@ -39,6 +39,16 @@ std::vector<UnitInfo> DeviceState::getUnits() const
     return units;
 }
 
+std::optional<UnitInfo> DeviceState::getUnit (const juce::String& inputIdentifier) const
+{
+    if (inputIdentifier.isNotEmpty())
+        for (auto& unit : getUnits())
+            if (unit.inputIdentifier == inputIdentifier)
+                return unit;
+
+    return std::nullopt;
+}
+
 std::vector<UnitInfo> DeviceState::getUnitsForDefinition (const juce::String& definitionId) const
 {
     std::vector<UnitInfo> units;

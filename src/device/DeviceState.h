@@ -2,6 +2,7 @@
 
 #include "device/DeviceIds.h"
 #include <map>
+#include <optional>
 #include <vector>
 
 /** One unit as the DeviceState getters return it. */
@@ -41,6 +42,9 @@ public:
     std::vector<UnitInfo> getUnits() const;
     std::vector<UnitInfo> getUnitsForDefinition (const juce::String& definitionId) const;
     int getSelectedSlot() const;
+
+    /** The unit plugged in under this input identifier, selected or not; none when it is gone. */
+    std::optional<UnitInfo> getUnit (const juce::String& inputIdentifier) const;
 
     /** The unit asked for, whether or not it is plugged in now. */
     juce::String getSelectedInput() const           { return selectedInput; }

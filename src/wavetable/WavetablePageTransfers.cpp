@@ -199,10 +199,8 @@ void WavetablePage::handleReadResult (Result result, DeviceController::Wavetable
 juce::String WavetablePage::transferFailureText (Result result, const juce::String& unitId) const
 {
     // A unit pulled out mid-transfer falls silent, which is no fault of its firmware.
-    const auto units = deviceController.getState().getUnits();
-    const auto pluggedIn = std::any_of (units.begin(), units.end(), [&] (const UnitInfo& u) { return u.inputIdentifier == unitId; });
-
-    return unitId.isNotEmpty() && ! pluggedIn ? unitUnpluggedStatus() : wavetableResultText (result);
+    return unitId.isNotEmpty() && ! deviceController.getState().getUnit (unitId).has_value() ? unitUnpluggedStatus()
+                                                                                              : wavetableResultText (result);
 }
 
 //==============================================================================

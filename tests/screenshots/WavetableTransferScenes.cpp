@@ -1,5 +1,6 @@
 // The WAVETABLE page talking to the unit: a slot previewed on it, the pad following its X/Y, an
-// upload about half way, the slots after a read, and a set opened from a file.
+// upload about half way, an upload cut short by the unit being pulled out, the slots after a read,
+// and a set opened from a file.
 
 #include "screenshots/Screenshots.h"
 #include "device/SysExFrames.h"
@@ -65,6 +66,20 @@ namespace
         s.unit.setDefaultFault (SysExCommand::storeTable, Fault::dropped());
         s.page.uploadAllSlots();
         pumpUntil ([&s] { return s.unit.countReceived (SysExCommand::storeTable) > 65; }, 20000);
+        s.h.settle();
+        return s.snapshot();
+    });
+
+    const RegisterScreenshot uploadUnplugged ("wavetable-upload-unit-unplugged", []
+    {
+        // The unit falls silent part way through and is gone by the time its silence ends the upload.
+        TransferScene s;
+        s.unit.addFault (SysExCommand::storeTable, Fault(), 20);
+        s.unit.setDefaultFault (SysExCommand::storeTable, Fault::dropped());
+        s.page.uploadAllSlots();
+        pumpUntil ([&s] { return s.unit.countReceived (SysExCommand::storeTable) > 20; }, 20000);
+        s.unit.unplug();
+        s.h.expireUntil ([&s] { return ! s.page.isBusy(); });
         s.h.settle();
         return s.snapshot();
     });
