@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <memory>
 
 namespace
 {
@@ -78,20 +79,33 @@ namespace
     */
     std::vector<float> readUntilFailure (juce::AudioFormatReader& reader, int count)
     {
-        constexpr int stretch = 64;
-        std::vector<float> samples;
-        float block[stretch];
-        float* const destination[] = { block };
+        // Gathered in pages of a fixed size and joined once at the end: one vector grown by
+        // doubling copies all it holds at every step.
+        constexpr int stretch = 64, pageSize = 64 * stretch;
+        std::vector<std::unique_ptr<float[]>> pages;
+        int done = 0;
 
-        while ((int) samples.size() < count)
+        while (done < count)
         {
-            const auto done = (int) samples.size();
+            if (done % pageSize == 0)
+                pages.push_back (std::make_unique_for_overwrite<float[]> ((size_t) pageSize));
+
+            float* const destination[] = { pages.back().get() + done % pageSize };
             const auto n = std::min (stretch, count - done);
 
             if (! reader.read (destination, 1, done, n))
                 break;
 
-            samples.insert (samples.end(), block, block + n);
+            done += n;
+        }
+
+        std::vector<float> samples;
+        samples.reserve ((size_t) done);
+
+        for (const auto& page : pages)
+        {
+            const auto length = std::min (pageSize, done - (int) samples.size());
+            samples.insert (samples.end(), page.get(), page.get() + length);
         }
 
         return samples;

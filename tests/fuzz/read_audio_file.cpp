@@ -1,17 +1,20 @@
 // libFuzzer target: the page's reading of an audio file (the import, the pool, drops and the
-// earlier waveform panel all read through it), on the input written as a file with each format's
-// extension in turn. Nothing may crash, leak, allocate without bound or hang: scripts/fuzz runs
-// every target with a timeout, so a read that never returns is a finding.
+// earlier waveform panel all read through it), on the input written as a file and read under
+// each format's extension in turn. Nothing may crash, leak, allocate without bound or hang:
+// scripts/fuzz runs every target with a timeout, so a read that never returns is a finding.
 #include "wavetable/SlotAudio.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <unistd.h>
 
 namespace
 {
-    /** The formats, and one file a format in a temporary folder that goes with the process. */
+    /** The formats, and the input's file under one name a format, in a temporary folder that goes
+        with the process.
+    */
     struct Reading
     {
         Reading()
@@ -19,16 +22,26 @@ namespace
             formats.registerBasicFormats();
             folder.createDirectory();
 
-            // JUCE hands a file only to the formats its extension names, so one file a format
-            // reaches every reader.
+            // JUCE hands a file only to the formats its extension names, so one name a format
+            // reaches every reader. The names are hard links to one file, written once a run.
+            input.create();
+
             for (auto* format : formats)
-                files.add (folder.getChildFile ("input" + format->getFileExtensions()[0]));
+            {
+                const auto name = folder.getChildFile ("input" + format->getFileExtensions()[0]);
+
+                if (::link (input.getFullPathName().toRawUTF8(), name.getFullPathName().toRawUTF8()) != 0)
+                    std::abort();
+
+                files.add (name);
+            }
         }
 
         ~Reading()  { folder.deleteRecursively(); }
 
         juce::AudioFormatManager formats;
         juce::File folder = scratchRoot().getNonexistentChildFile ("voltamire-fuzz-audio", {});
+        juce::File input = folder.getChildFile ("input");
 
         /** Memory where there is a file system in it: a file rewritten thousands of times a second
             on a disk's file system is flushed each time it is cut back to nothing.
@@ -46,19 +59,17 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     static Reading reading;
 
-    for (const auto& file : reading.files)
+    // Not juce::FileOutputStream, which syncs the file to disk when it closes.
     {
-        // Not juce::FileOutputStream, which syncs the file to disk when it closes.
-        {
-            std::ofstream out (file.getFullPathName().toStdString(), std::ios::binary | std::ios::trunc);
-            out.write (reinterpret_cast<const char*> (data), (std::streamsize) size);
+        std::ofstream out (reading.input.getFullPathName().toStdString(), std::ios::binary | std::ios::trunc);
+        out.write (reinterpret_cast<const char*> (data), (std::streamsize) size);
 
-            if (! out)
-                std::abort();
-        }
-
-        SlotAudio::readSource (reading.formats, file);
+        if (! out)
+            std::abort();
     }
+
+    for (const auto& file : reading.files)
+        SlotAudio::readSource (reading.formats, file);
 
     return 0;
 }
