@@ -118,15 +118,13 @@ public:
         return page.getConfirmDialog();
     }
 
-    /** Holds back the unit's answer to the second data block for a while, so that a test can
-        look at the update halfway.
+    /** Holds back the unit's answer to the second data block until the test releases it, so
+        that a test can look at the update halfway however slowly the machine runs it.
     */
-    static void holdSecondBlock (SimulatedUnit& unit, int ms)
+    static void holdSecondBlock (SimulatedUnit& unit)
     {
-        auto late = Fault::late (ms);
-        late.realTime = true;
         unit.addFault (0x7E, Fault());
-        unit.addFault (0x7E, late);
+        unit.addFault (0x7E, Fault::heldBack());
     }
 
     /** Confirms the dialog and waits until the update's result is on show. */
@@ -335,7 +333,7 @@ TEST_F (FirmwarePageTest, AConfirmedUpdateShowsItsPhasesProgressAndLocksTheShell
 
     auto& unit = readyToFlash();
     auto& shell = *h.shell;
-    holdSecondBlock (unit, 400);
+    holdSecondBlock (unit);
 
     LabelLog statuses (page.getStatusLabel(), [&shell] { return shell.isFirmwareBusy() && ! shell.getBackButton().isEnabled(); });
     LabelLog percents (page.getPercentLabel());
@@ -359,6 +357,7 @@ TEST_F (FirmwarePageTest, AConfirmedUpdateShowsItsPhasesProgressAndLocksTheShell
         clickBack();
         EXPECT_EQ (shell.getView(), 1);
         EXPECT_EQ (shell.getCurrentPage(), Kind::firmware);
+        unit.releaseHeldAnswers();
     }));
     EXPECT_TRUE (triedToLeave);
     EXPECT_EQ (page.getConfirmDialog(), nullptr);

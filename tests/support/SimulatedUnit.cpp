@@ -102,6 +102,19 @@ void SimulatedUnit::clearFaults()
     defaultFaults.clear();
 }
 
+void SimulatedUnit::releaseHeldAnswers()
+{
+    std::vector<std::function<void()>> answers;
+
+    {
+        std::lock_guard<std::recursive_mutex> sl (lock);
+        answers.swap (heldAnswers);
+    }
+
+    for (auto& send : answers)
+        send();
+}
+
 void SimulatedUnit::setAnswerDelay (int ms)
 {
     std::lock_guard<std::recursive_mutex> sl (lock);
@@ -723,13 +736,22 @@ void SimulatedUnit::answer (const Reply& reply, const Fault& fault)
     const int delay = answerDelayMs + juce::jmax (0, fault.delayMs);
     const int copies = juce::jmax (1, fault.copies);
 
+    const auto sendNow = [this, message, input, copies]
+    {
+        for (int i = 0; i < copies; ++i)
+            backend.sendFromDevice (input, message);
+    };
+
+    if (fault.held)
+    {
+        std::lock_guard<std::recursive_mutex> sl (lock);
+        heldAnswers.push_back (sendNow);
+        return;
+    }
+
     if (clock != nullptr && delay > 0 && ! fault.realTime)
     {
-        runLater (delay, false, [this, message, input, copies]
-        {
-            for (int i = 0; i < copies; ++i)
-                backend.sendFromDevice (input, message);
-        });
+        runLater (delay, false, sendNow);
         return;
     }
 

@@ -61,6 +61,7 @@ public:
         Kind kind = Kind::none;
         int delayMs = 0;                    // answer (or leave, or come back) this much later
         bool realTime = false;              // wait the delay even when a clock is attached
+        bool held = false;                  // keep the answer until releaseHeldAnswers()
         int copies = 1;                     // 2 answers twice
         juce::uint8 status = 2;             // for reject
         std::vector<juce::uint8> payload;   // for custom
@@ -69,6 +70,7 @@ public:
         static Fault of (Kind k)                        { Fault f; f.kind = k; return f; }
         static Fault dropped()                          { return of (Kind::drop); }
         static Fault late (int ms)                      { Fault f; f.delayMs = ms; return f; }
+        static Fault heldBack()                         { Fault f; f.held = true; return f; }
         static Fault twice()                            { Fault f; f.copies = 2; return f; }
         static Fault busyAnswer()                       { return of (Kind::busy); }
         static Fault rejected (juce::uint8 status = 2)  { auto f = of (Kind::reject); f.status = status; return f; }
@@ -87,6 +89,9 @@ public:
     /** What requests with this command get when no queued fault is left (normally Kind::none). */
     void setDefaultFault (juce::uint8 command, const Fault& fault);
     void clearFaults();
+
+    /** Sends the answers that faults held back, in the order they were made. */
+    void releaseHeldAnswers();
 
     /** A delay added to every answer (for measuring round trips). */
     void setAnswerDelay (int ms);
@@ -256,6 +261,8 @@ private:
     juce::String portName, identifier, updateName, updateId;
     PortState portState = PortState::normal, lastPlugged = PortState::normal;
     bool leaving = false, returning = false;
+
+    std::vector<std::function<void()>> heldAnswers;
 
     Settings settings;
     std::vector<juce::uint8> versionBytes;
