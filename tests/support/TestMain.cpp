@@ -6,7 +6,11 @@
 
 namespace
 {
-    /** Points HOME and XDG_CONFIG_HOME at a fresh folder so no test touches the user's settings. */
+    /** Points HOME and XDG_CONFIG_HOME at a fresh folder so no test touches the user's settings,
+        and TMPDIR at one inside it: test processes run side by side, and two that each ask for a
+        nonexistent name in one shared temporary folder can be handed the same one, and then
+        delete it under each other.
+    */
     juce::File makePrivateHome()
     {
         auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
@@ -14,8 +18,10 @@ namespace
                                        + "-" + juce::String (juce::Random::getSystemRandom().nextInt()));
         home.createDirectory();
         home.getChildFile (".config").createDirectory();
+        home.getChildFile ("tmp").createDirectory();
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+        setenv ("TMPDIR", home.getChildFile ("tmp").getFullPathName().toRawUTF8(), 1);
         return home;
     }
 }
