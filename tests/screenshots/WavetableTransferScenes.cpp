@@ -1,6 +1,7 @@
 // The WAVETABLE page talking to the unit: a slot previewed on it, the pad following its X/Y, an
-// upload about half way, an upload cut short by the unit being pulled out, the slots after a read,
-// and a set opened from a file.
+// upload about half way, an upload cut short by the unit being pulled out, a refused upload whose
+// failure stays beside the preview that waited for it, the slots after a read, a set opened from a
+// file and a damaged set refused.
 
 #include "screenshots/Screenshots.h"
 #include "device/SysExFrames.h"
@@ -84,6 +85,23 @@ namespace
         return s.snapshot();
     });
 
+    const RegisterScreenshot uploadFailedPreviewPlaying ("wavetable-upload-failed-preview-playing", []
+    {
+        // PREVIEW on VELORIA pressed during UPLOAD ALL waits for it; the unit then refuses the layout.
+        TransferScene s;
+        s.unit.addFault (SysExCommand::setLayout, Fault::rejected());
+
+        for (auto* child : s.page.getChildren())
+            if (auto* segments = dynamic_cast<SegmentedControl*> (child))
+                segments->setSelectedIndex (1, false);
+
+        s.page.uploadAllSlots();
+        s.page.startPreview (WavetablePage::PreviewMode::slot);
+        pumpUntil ([&s] { return s.unit.isPreviewPlaying() && ! s.page.isBusy(); }, 20000);
+        s.h.settle();
+        return s.snapshot();
+    });
+
     const RegisterScreenshot afterRead ("wavetable-after-read", []
     {
         TransferScene s;
@@ -113,6 +131,37 @@ namespace
         set.waveCounts = { 4, 3, 4, 4 };
         writeWavetableSet (set, file);
 
+        s.page.confirmOpenSet (file.getFullPathName());
+        pumpFor (50);
+
+        for (auto* child : s.h.shell->getChildren())
+            if (auto* dialog = dynamic_cast<VTMDialog*> (child))
+                dialog->dismiss (VTMDialog::confirm);
+
+        pumpFor (200);
+        auto image = s.snapshot();
+        file.getParentDirectory().deleteRecursively();
+        return image;
+    });
+
+    const RegisterScreenshot damagedSetRefused ("wavetable-damaged-set-refused", []
+    {
+        // A saved set with 400 bytes scrambled in the middle, where a slot's audio lies: the page
+        // refuses it and keeps the factory waves.
+        TransferScene s;
+        const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                              .getChildFile ("scene-" + juce::Uuid().toString()).getChildFile ("damaged.vtmwt");
+        file.getParentDirectory().createDirectory();
+        writeWavetableSet (loadFactoryWavetableSet(), file);
+
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        juce::Random noise (5);
+
+        for (auto i = bytes.getSize() / 2; i < bytes.getSize() / 2 + 400; ++i)
+            static_cast<juce::uint8*> (bytes.getData())[i] ^= (juce::uint8) (1 + noise.nextInt (255));
+
+        file.replaceWithData (bytes.getData(), bytes.getSize());
         s.page.confirmOpenSet (file.getFullPathName());
         pumpFor (50);
 
