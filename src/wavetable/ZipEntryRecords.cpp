@@ -12,9 +12,6 @@ namespace
     // How far back from the end juce::ZipFile looks for the end-of-directory record.
     constexpr juce::int64 directorySearchLength = 1 << 20;
 
-    juce::uint32 littleEndian16 (const uint8_t* p) { return (juce::uint32) p[0] | ((juce::uint32) p[1] << 8); }
-    juce::uint32 littleEndian32 (const uint8_t* p) { return littleEndian16 (p) | (littleEndian16 (p + 2) << 16); }
-
     bool readAt (juce::InputStream& in, juce::int64 position, uint8_t* buffer, int count)
     {
         return in.setPosition (position) && in.read (buffer, count) == count;
@@ -35,17 +32,17 @@ namespace
 
         for (auto i = (juce::int64) tail.getSize() - directoryEndBytes; i >= 0; --i)
         {
-            if (littleEndian32 (bytes + i) != directoryEndSignature)
+            if (juce::ByteOrder::littleEndianInt (bytes + i) != directoryEndSignature)
                 continue;
 
-            numEntries = (int) littleEndian16 (bytes + i + 10);
-            auto offset = (juce::int64) littleEndian32 (bytes + i + 16);
+            numEntries = (int) juce::ByteOrder::littleEndianShort (bytes + i + 10);
+            auto offset = (juce::int64) juce::ByteOrder::littleEndianInt (bytes + i + 16);
 
             // Some archivers record the position just after the directory's first signature.
             uint8_t signature[4];
 
-            if (offset >= 4 && ! (readAt (in, offset, signature, 4) && littleEndian32 (signature) == directoryEntrySignature)
-                 && readAt (in, offset - 4, signature, 4) && littleEndian32 (signature) == directoryEntrySignature)
+            if (offset >= 4 && ! (readAt (in, offset, signature, 4) && juce::ByteOrder::littleEndianInt (signature) == directoryEntrySignature)
+                 && readAt (in, offset - 4, signature, 4) && juce::ByteOrder::littleEndianInt (signature) == directoryEntrySignature)
                 offset -= 4;
 
             return offset;
@@ -78,14 +75,15 @@ std::optional<std::vector<ZipEntryRecord>> readZipEntryRecords (juce::InputStrea
         if (! readAt (in, position, header, directoryEntryBytes))
             break;
 
-        const auto nameLength = (int) littleEndian16 (header + 28);
+        const auto nameLength = (int) juce::ByteOrder::littleEndianShort (header + 28);
         juce::HeapBlock<char> name ((size_t) nameLength + 1, true);
 
         if (in.read (name.get(), nameLength) != nameLength)
             break;
 
-        records.push_back ({ juce::String::fromUTF8 (name.get(), nameLength), littleEndian32 (header + 16) });
-        position += directoryEntryBytes + nameLength + (juce::int64) littleEndian16 (header + 30) + (juce::int64) littleEndian16 (header + 32);
+        records.push_back ({ juce::String::fromUTF8 (name.get(), nameLength), juce::ByteOrder::littleEndianInt (header + 16) });
+        position += directoryEntryBytes + nameLength + (juce::int64) juce::ByteOrder::littleEndianShort (header + 30)
+                  + (juce::int64) juce::ByteOrder::littleEndianShort (header + 32);
     }
 
     return records;
