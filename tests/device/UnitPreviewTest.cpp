@@ -91,7 +91,7 @@ TEST (UnitPreview, ReportsStoppedOncePerStartWhateverEndsIt)
     }
 }
 
-TEST (UnitPreview, ARejectedKeepAliveSendsTheTablesAgainAndARestartForgetsTheSwitchOff)
+TEST (UnitPreview, AKeepAliveGivesWayToTablesOwedOrLostAndARestartForgetsTheSwitchOff)
 {
     PreviewProbe p;
     int due = 0;
@@ -100,7 +100,14 @@ TEST (UnitPreview, ARejectedKeepAliveSendsTheTablesAgainAndARestartForgetsTheSwi
     p.take();
     p.preview.requestsDone (LinkResult::success);
 
+    // The slot changed, and a keep-alive comes due before the changed tables went out.
+    p.preview.play ({ table });
     ASSERT_TRUE (pumpUntil ([&due] { return due > 0; }));
+    EXPECT_EQ (p.preview.getOwed(), UnitPreview::Owed::tables);
+    EXPECT_EQ (p.take(), "TS1");
+    p.preview.requestsDone (LinkResult::success);
+
+    ASSERT_TRUE (pumpUntil ([&due] { return due > 1; }));
     EXPECT_EQ (p.preview.getOwed(), UnitPreview::Owed::keepAlive);
     EXPECT_EQ (p.take(), "S1");
 
