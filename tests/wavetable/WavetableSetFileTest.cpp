@@ -331,7 +331,8 @@ TEST (WavetableSetFile, RoundTripKeepsEverySlotValue)
 
 TEST (WavetableSetFile, OpeningAndSavingAgainKeepsEverySampleBitForBit)
 {
-    // Samples on a 24-bit step come back as they were, those beyond full scale at its ends.
+    // Samples on a 24-bit step come back as they were, those beyond full scale at its ends and
+    // those between two steps as the nearer one.
     struct Case { float saved, read; };
     const Case cases[] = {
         { 1.0f, 1.0f - flacStep }, { 1.5f, 1.0f - flacStep }, { 1.0f - flacStep, 1.0f - flacStep },
@@ -339,6 +340,8 @@ TEST (WavetableSetFile, OpeningAndSavingAgainKeepsEverySampleBitForBit)
         { 0.5f - flacStep, 0.5f - flacStep }, { 0.75f, 0.75f }, { flacStep, flacStep }, { 0.0f, 0.0f },
         { -flacStep, -flacStep }, { -0.5f, -0.5f }, { -0.5f - flacStep, -0.5f - flacStep },
         { -1.0f + flacStep, -1.0f + flacStep }, { -1.0f, -1.0f }, { -2.0f, -1.0f },
+        { 1000.49f * flacStep, 1000.0f * flacStep }, { 1000.51f * flacStep, 1001.0f * flacStep },
+        { -1000.49f * flacStep, -1000.0f * flacStep }, { -1000.51f * flacStep, -1001.0f * flacStep },
     };
 
     WavetableSet set;
