@@ -5,6 +5,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <csignal>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <sys/resource.h>
 
@@ -706,6 +707,34 @@ TEST (WavetableSetFile, ASetThatDoesNotReadBackAsWrittenIsRefused)
 
     const auto couldNotRead = juce::String::fromUTF8 ("damaged.vtmwt: B2 \xc2\xb7 W1 could not be read");
 
+    // An encoder that streams can go back to write neither the signature nor always the length.
+    const auto withoutSignature = [] (juce::MemoryBlock f) { std::fill_n (static_cast<uint8_t*> (f.getData()) + 26, 16, 0); return f; };
+    const auto withoutLength = [] (juce::MemoryBlock f)
+    {
+        auto* bytes = static_cast<uint8_t*> (f.getData());
+        bytes[21] &= 0xf0;
+        std::fill_n (bytes + 22, 4, 0);
+        return f;
+    };
+
+    // Where the first frame from the given byte on begins. Frames of one block size begin with the
+    // same four bytes as the stream's first frame, which follows the last metadata block.
+    const auto frameFrom = [] (const juce::MemoryBlock& f, size_t from)
+    {
+        auto* bytes = static_cast<const uint8_t*> (f.getData());
+        size_t first = 4;
+
+        for (bool last = false; ! last; first += 4 + (size_t) ((bytes[first + 1] << 16) | (bytes[first + 2] << 8) | bytes[first + 3]))
+            last = (bytes[first] & 0x80) != 0;
+
+        for (auto at = from; at + 4 <= f.getSize(); ++at)
+            if (std::memcmp (bytes + at, bytes + first, 4) == 0)
+                return at;
+
+        ADD_FAILURE() << "no frame from byte " << from;
+        return f.getSize();
+    };
+
     struct Case { const char* name; std::function<juce::MemoryBlock()> make; juce::String error; };
     const Case cases[] = {
         { "400 bytes of a slot's audio scrambled",
@@ -730,6 +759,18 @@ TEST (WavetableSetFile, ASetThatDoesNotReadBackAsWrittenIsRefused)
           [&] { auto f = flac; f.setSize (f.getSize() / 2); return inConsistentArchive (f); }, couldNotRead },
         { "audio of another signature, the archive's checksum made to agree",
           [&] { auto f = flac; static_cast<uint8_t*> (f.getData())[30] ^= 1; return inConsistentArchive (f); }, couldNotRead },
+        { "audio without a signature cut short of its stated length after a whole frame",
+          [&] { auto f = withoutSignature (flac); f.setSize (frameFrom (f, f.getSize() / 2)); return inConsistentArchive (f); },
+          couldNotRead },
+        // Steady audio: no byte pair in its frames looks like a sync, so the decoder that lost it
+        // finds it again only at the next frame, with nothing else to show for the frame it skipped.
+        { "steady audio without a signature or a length, a frame's sync lost in the middle",
+          [&]
+          {
+              auto f = withoutLength (withoutSignature (encodeSlotAudio (std::vector<float> (60000, 0.25f), 48000.0)));
+              static_cast<uint8_t*> (f.getData())[frameFrom (f, f.getSize() / 2)] = 0;
+              return inConsistentArchive (f);
+          }, couldNotRead },
     };
 
     for (auto& c : cases)
@@ -748,16 +789,6 @@ TEST (WavetableSetFile, ASetThatDoesNotReadBackAsWrittenIsRefused)
 
     // What the stream does not state cannot be checked, and what earlier versions wrote through
     // JUCE's own float conversion reads as JUCE reads it.
-    const auto withoutSignature = [&] { auto f = flac; std::fill_n (static_cast<uint8_t*> (f.getData()) + 26, 16, 0); return f; };
-    const auto withoutLength = [&]
-    {
-        auto f = flac;
-        auto* bytes = static_cast<uint8_t*> (f.getData());
-        bytes[21] &= 0xf0;
-        std::fill_n (bytes + 22, 4, 0);
-        return f;
-    };
-
     juce::MemoryBlock earlier;
     {
         juce::FlacAudioFormat format;
@@ -777,8 +808,8 @@ TEST (WavetableSetFile, ASetThatDoesNotReadBackAsWrittenIsRefused)
     WavetableSet asWritten;
     ASSERT_EQ (readFromMemory (written, asWritten), "");
 
-    for (auto& [name, audio, expected] : { std::tuple ("no signature", withoutSignature(), asWritten.slots[1][1].samples),
-                                           std::tuple ("no length", withoutLength(), asWritten.slots[1][1].samples),
+    for (auto& [name, audio, expected] : { std::tuple ("no signature", withoutSignature (flac), asWritten.slots[1][1].samples),
+                                           std::tuple ("no length", withoutLength (flac), asWritten.slots[1][1].samples),
                                            std::tuple ("written by an earlier version", earlier, asJuceReadsIt) })
     {
         SCOPED_TRACE (name);
