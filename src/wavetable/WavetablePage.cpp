@@ -308,21 +308,44 @@ void WavetablePage::visibilityChanged()
 
 void WavetablePage::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
 {
+    forgetStaleUnitMarks();
+    updatePreviewTarget();
+    updateFollowing();
+    updateTransferButtons();
+}
+
+// A scan rebuilds the units' list whole, so for a moment even a unit that stays is missing from
+// it; the list is looked at once the rebuild is over.
+void WavetablePage::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int)
+{
+    if (syncedUnitId.isNotEmpty())
+        triggerAsyncUpdate();
+}
+
+void WavetablePage::handleAsyncUpdate()
+{
+    forgetStaleUnitMarks();
+}
+
+void WavetablePage::forgetStaleUnitMarks()
+{
+    if (syncedUnitId.isEmpty())
+        return;
+
     const auto& state = deviceController.getState();
     const auto unitId = state.getInputIdentifier();
 
     // The tree changes one property at a time: a unit going away empties its identifier before it
-    // clears "connected", and that passing state is no other unit.
-    if (state.isConnected() && unitId.isNotEmpty() && syncedUnitId.isNotEmpty() && unitId != syncedUnitId)
+    // clears "connected", and that passing state is no other unit. Nor is no unit at all: BACK
+    // leaves the unit plugged in, and the marks with it.
+    const auto otherUnit = state.isConnected() && unitId.isNotEmpty() && unitId != syncedUnitId;
+
+    if (otherUnit || ! state.getUnit (syncedUnitId).has_value())
     {
         slots.clearUnitMarks();
         syncedUnitId.clear();
         slotGrid.repaint();
     }
-
-    updatePreviewTarget();
-    updateFollowing();
-    updateTransferButtons();
 }
 
 //==============================================================================

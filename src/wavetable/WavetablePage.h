@@ -32,7 +32,8 @@ class WavetablePage : public juce::Component,
                       public juce::FileDragAndDropTarget,
                       public juce::DragAndDropContainer,
                       public juce::DragAndDropTarget,
-                      public juce::ValueTree::Listener
+                      public juce::ValueTree::Listener,
+                      private juce::AsyncUpdater
 {
 public:
     explicit WavetablePage (DeviceController&);
@@ -150,6 +151,7 @@ public:
     void itemDropped (const SourceDetails&) override;
 
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
 
 private:
     /** Where something dragged over the page would land: a slot or an add cell of the grid, or the editor. */
@@ -181,6 +183,11 @@ private:
     void handleUploadResult (DeviceController::WavetableResult, DeviceController::WavetableInfo,
                              const juce::String& label, const std::vector<SentSlot>&, const juce::String& unitId);
     void handleReadProgress (float);
+    /** Clears the on-the-unit marks once they may be untrue: another unit is the connected one, or
+        the unit that got the tables has gone (one plugged into its socket may be another).
+    */
+    void forgetStaleUnitMarks();
+    void handleAsyncUpdate() override;
     /** Why a transfer with this unit failed: that the unit has gone, or else the link's result. */
     juce::String transferFailureText (DeviceController::WavetableResult, const juce::String& unitId) const;
     void sendPreviewToUnit();

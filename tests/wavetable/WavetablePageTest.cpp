@@ -178,30 +178,23 @@ TEST_F (WavetablePageTest, ABusyStatusLineHoldsTheTransferButtons)
     EXPECT_EQ (probe.statusProgress(), 0.0f);
 }
 
-TEST_F (WavetablePageTest, OnUnitMarksAreClearedOnlyWhenAnotherUnitConnects)
+TEST_F (WavetablePageTest, OnUnitMarksAreClearedWhenAnotherUnitIsChosenNotWhenOneIsPluggedIn)
 {
-    auto& first = connect (Model::veloria, "Veloria A", "a");
+    connect (Model::veloria, "Veloria A", "a");
     page->uploadAllSlots();
     ASSERT_TRUE (pumpUntil ([this] { return ! page->isBusy(); }));
     ASSERT_TRUE (probe.slot (0, 0).onUnit && probe.slot (2, 3).onUnit);
 
-    first.unplug();
-    controller->scanPorts();
-    settle();
-    ASSERT_FALSE (controller->getState().isConnected());
-    EXPECT_TRUE (probe.slot (0, 0).onUnit);
-    EXPECT_EQ (probe.syncedUnitId(), "a");
-
-    first.plugIn();
-    controller->scanPorts();
-    controller->autoSelectUnit();
-    settle();
-    EXPECT_TRUE (probe.slot (2, 3).onUnit) << "the same unit came back";
-
-    first.unplug();
+    // The scan lists the units afresh; the one that got the tables is still among them.
     addUnit (Model::veloria, "Veloria B", "b");
     controller->scanPorts();
     controller->autoSelectUnit();
+    settle();
+    ASSERT_EQ (controller->getState().getInputIdentifier(), "a");
+    EXPECT_TRUE (probe.slot (0, 0).onUnit);
+    EXPECT_EQ (probe.syncedUnitId(), "a");
+
+    controller->chooseUnit ("b");
     settle();
     ASSERT_EQ (controller->getState().getInputIdentifier(), "b");
     EXPECT_FALSE (probe.slot (0, 0).onUnit);

@@ -306,6 +306,53 @@ TEST (WavetablePageTransfers, TheOnTheUnitMarksBelongToTheUnitTheTransferTalkedT
     }
 }
 
+TEST (WavetablePageTransfers, TheOnTheUnitMarksLastWhileTheUnitThatGotThemStaysPluggedIn)
+{
+    // A unit in the socket of the one that left has its port name and identifier: it may be
+    // another unit, which never got the tables.
+    struct Case { const char* name; bool back, unplug, marksStay; };
+    const Case cases[] {
+        { "BACK, the unit still plugged in",                 true,  false, true },
+        { "unplugged, another in its socket",                false, true,  false },
+        { "BACK, then unplugged and another in its socket",  true,  true,  false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        PageOnShell t;
+        t.page.uploadAllSlots();
+        t.finish();
+        ASSERT_TRUE (t.probe.slot (0, 0).onUnit && t.probe.slot (3, 3).onUnit);
+
+        if (c.back)
+        {
+            t.h.shell->getBackButton().onClick();
+            ASSERT_FALSE (t.h.state().isConnected());
+        }
+
+        if (c.unplug)
+        {
+            t.unit.unplug();
+            t.h.rescan();
+            t.h.addUnit (Model::veloria, t.unit.getPortName(), t.unit.getIdentifier());
+            t.h.rescan();
+        }
+
+        if (c.back)
+            t.h.open ("veloria");
+
+        ASSERT_EQ (t.h.state().getInputIdentifier(), t.unit.getIdentifier());
+        ASSERT_TRUE (t.h.state().isConnected());
+
+        for (int b = 0; b < 4; ++b)
+            for (int w = 0; w < 4; ++w)
+                EXPECT_EQ (t.probe.slot (b, w).onUnit, c.marksStay) << WavetableSlots::slotLabel (b, w);
+
+        EXPECT_EQ (t.probe.syncedUnitId(), c.marksStay ? t.unit.getIdentifier() : juce::String());
+    }
+}
+
 TEST_F (WavetablePageTransferTest, AFailedUploadStaysOnTheLineWhenAPreviewThatWaitedForItPlays)
 {
     unit.addFault ('p', Fault::dropped());    // the upload waits for a resend...
