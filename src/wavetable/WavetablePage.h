@@ -116,9 +116,12 @@ public:
     void uploadAllSlots();
     void uploadSelectedSlot();
     void readAllFromUnit();
-    /** A read's answer from the unit with this input identifier. */
+    /** A read's answer from the unit with this input identifier, for a read that began when the
+        slots were as the snapshot holds them.
+    */
     void handleReadResult (DeviceController::WavetableResult, DeviceController::WavetableInfo,
-                           const DeviceController::TablesRead&, const juce::String& unitId);
+                           const DeviceController::TablesRead&, const WavetableSlots::Snapshot& readStart,
+                           const juce::String& unitId);
     void handleUnitControls (DeviceController::UnitControls);
     bool isFollowingUnit() const noexcept               { return following; }
     /** The unit that the slots' on-the-unit marks refer to; empty before any transfer. */

@@ -27,6 +27,15 @@ namespace
     {
         return juce::String (n) + (n == 1 ? singular : plural);
     }
+
+    /** "A", "A and B", "A, B and C". */
+    juce::String listOf (const juce::StringArray& items)
+    {
+        if (items.size() < 2)
+            return items.joinIntoString ({});
+
+        return items.joinIntoString (", ", 0, items.size() - 1) + " and " + items[items.size() - 1];
+    }
 }
 
 //==============================================================================
@@ -127,6 +136,7 @@ void WavetablePage::readAllFromUnit()
 {
     setStatus (true, 0.0f, "Reading from device...", Palette::amber);
     const auto unitId = deviceController.getState().getSelectedInput();
+    const auto readStart = slots.snapshot();
     SafePointer<WavetablePage> safeThis (this);
 
     deviceController.readWavetables (
@@ -135,15 +145,16 @@ void WavetablePage::readAllFromUnit()
             if (safeThis != nullptr)
                 safeThis->handleReadProgress (fraction);
         },
-        [safeThis, unitId] (Result result, DeviceController::WavetableInfo info, DeviceController::TablesRead tables)
+        [safeThis, unitId, readStart] (Result result, DeviceController::WavetableInfo info, DeviceController::TablesRead tables)
         {
             if (safeThis != nullptr)
-                safeThis->handleReadResult (result, info, tables, unitId);
+                safeThis->handleReadResult (result, info, tables, readStart, unitId);
         });
 }
 
 void WavetablePage::handleReadResult (Result result, DeviceController::WavetableInfo info,
-                                      const DeviceController::TablesRead& tables, const juce::String& unitId)
+                                      const DeviceController::TablesRead& tables, const WavetableSlots::Snapshot& readStart,
+                                      const juce::String& unitId)
 {
     if (result != Result::success)
     {
@@ -165,8 +176,8 @@ void WavetablePage::handleReadResult (Result result, DeviceController::Wavetable
         return;
     }
 
-    setBankCount (info.bankCount);
-    applyWaveCounts (info.waveCounts[0], info.waveCounts[1], info.waveCounts[2], info.waveCounts[3]);
+    // What the user put into a slot while the read ran stays, and is not on the unit.
+    juce::StringArray kept;
 
     for (const auto& [key, bytes] : tables)
     {
@@ -181,19 +192,44 @@ void WavetablePage::handleReadResult (Result result, DeviceController::Wavetable
             table[i] = (float) value / 32767.5f - 1.0f;
         }
 
-        slots.storeUnitTable (key / 4, key % 4, std::move (table));
+        if (! slots.storeUnitTable (key / 4, key % 4, std::move (table), readStart))
+            kept.add (WavetableSlots::slotLabel (key / 4, key % 4));
+    }
+
+    // The unit's counts come with its tables: a read that replaced none leaves them, and so does
+    // one after the user chose counts meanwhile, which stay whole as they belong together.
+    const auto replaced = slotsRead - kept.size();
+    const auto countsKept = replaced > 0 && slots.countsChangedSince (readStart);
+
+    if (replaced > 0 && ! countsKept)
+    {
+        setBankCount (info.bankCount);
+        applyWaveCounts (info.waveCounts[0], info.waveCounts[1], info.waveCounts[2], info.waveCounts[3]);
     }
 
     syncedUnitId = unitId;
     cycleEditor.showWholeSource();
     slotsChanged();
 
-    const auto label = countOf (slotsRead, " slot", " slots");
+    auto text = replaced > 0 ? "Read " + countOf (replaced, " slot", " slots") : juce::String ("Nothing read");
 
-    if (info.complete)
-        setStatus (false, 1.0f, "Read " + label + " from device", Palette::green);
-    else
-        setStatus (false, 1.0f, joinStatus ("Read " + label, "device set incomplete"), Palette::amber);
+    if (! info.complete)
+        text = joinStatus (text, "device set incomplete");
+
+    if (kept.isEmpty() && ! countsKept)
+    {
+        setStatus (false, 1.0f, info.complete ? text + " from device" : text, info.complete ? Palette::green : Palette::amber);
+        return;
+    }
+
+    // Two names read better than "all 2 slots".
+    if (replaced == 0 && slotsRead > 2)
+        kept = juce::StringArray ("all " + countOf (slotsRead, " slot", " slots"));
+
+    if (countsKept)
+        kept.addArray (juce::StringArray ("BANK COUNT", "each bank's waves"));
+
+    setStatus (false, 1.0f, joinStatus (text, "kept " + listOf (kept) + ", changed while reading"), Palette::amber);
 }
 
 juce::String WavetablePage::transferFailureText (Result result, const juce::String& unitId) const

@@ -1,7 +1,7 @@
 // The WAVETABLE page talking to the unit: a slot previewed on it, the pad following its X/Y, an
 // upload about half way, an upload cut short by the unit being pulled out, a refused upload whose
-// failure stays beside the preview that waited for it, the slots after a read, a set opened from a
-// file and a damaged set refused.
+// failure stays beside the preview that waited for it, the slots after a read, a read that kept
+// slots swapped while it ran, a set opened from a file and a damaged set refused.
 
 #include "screenshots/Screenshots.h"
 #include "device/SysExFrames.h"
@@ -112,6 +112,24 @@ namespace
         s.page.setBankCount (2);
         s.page.readAllFromUnit();
         pumpUntil ([&s] { return ! s.h.controller().isBusy(); }, 20000);
+        s.h.settle();
+        return s.snapshot();
+    });
+
+    const RegisterScreenshot readKeptEdits ("wavetable-read-kept-edits", []
+    {
+        // Two slots swapped while the read waits for the unit's directory: they stay as swapped,
+        // without the on-the-unit mark the others get.
+        TransferScene s;
+        s.page.uploadAllSlots();
+        pumpUntil ([&s] { return ! s.h.controller().isBusy(); }, 20000);
+        s.h.settle();
+
+        s.unit.addFault (SysExCommand::directory, Fault::dropped());
+        s.page.readAllFromUnit();
+        s.h.settle();
+        s.page.editSlots ([] (WavetableSlots& slots) { slots.swap (0, 0, 1, 2); });
+        s.h.expireUntil ([&s] { return ! s.page.isBusy(); });
         s.h.settle();
         return s.snapshot();
     });

@@ -74,6 +74,11 @@ void TestWindow::mouseDown (juce::Point<int> position)
     send (position, juce::ModifierKeys::leftButtonModifier);
 }
 
+void TestWindow::dragTo (juce::Point<int> position)
+{
+    send (position, juce::ModifierKeys::leftButtonModifier);
+}
+
 void TestWindow::mouseUp (juce::Point<int> position)
 {
     moveTo (position);
@@ -88,7 +93,7 @@ void TestWindow::click (juce::Point<int> position)
 void TestWindow::drag (juce::Point<int> from, juce::Point<int> to)
 {
     mouseDown (from);
-    send (to, juce::ModifierKeys::leftButtonModifier);
+    dragTo (to);
     mouseUp (to);
 }
 

@@ -29,6 +29,8 @@ public:
     /** Moves the mouse there with no button held. */
     void moveTo (juce::Point<int> position);
     void mouseDown (juce::Point<int> position);
+    /** Moves the mouse there with the left button held, as a drag does before it lets go. */
+    void dragTo (juce::Point<int> position);
     void mouseUp (juce::Point<int> position);
     void click (juce::Point<int> position);
     void drag (juce::Point<int> from, juce::Point<int> to);

@@ -3,6 +3,7 @@
 #include "wavetable/ImportFixtures.h"
 #include "wavetable/WavetableLayout.h"
 #include "wavetable/WavetablePageProbe.h"
+#include "wavetable/WavetableSetFile.h"
 
 namespace
 {
@@ -429,11 +430,13 @@ TEST_F (WavetablePageTransferTest, AnAnswerOutsideTheSlotsSelectsNothing)
     info.waveCounts[3] = 2;
 
     const auto before = probe.slot (3, 3).cycle;
-    page.handleReadResult (Result::success, info, { { 99, tableOf ({ 1 }) }, { 3, { 1, 2, 3 } } }, unit.getIdentifier());
+    page.handleReadResult (Result::success, info, { { 99, tableOf ({ 1 }) }, { 3, { 1, 2, 3 } } }, probe.slots().snapshot(),
+                           unit.getIdentifier());
     EXPECT_EQ (probe.statusText(), "No wavetables on the device");
     EXPECT_EQ (probe.slots().getBankCount(), 4);
 
-    page.handleReadResult (Result::success, info, { { -1, tableOf ({ 1 }) }, { 15, tableOf ({ 0x8000 }) } }, unit.getIdentifier());
+    page.handleReadResult (Result::success, info, { { -1, tableOf ({ 1 }) }, { 15, tableOf ({ 0x8000 }) } }, probe.slots().snapshot(),
+                           unit.getIdentifier());
     EXPECT_EQ (probe.statusText(), "Read 1 slot from device");
     EXPECT_EQ (probe.slots().getBankCount(), 4);
     EXPECT_EQ (probe.slots().getWaveCounts(), (std::array<int, 4> { 1, 4, 1, 2 }));
@@ -466,6 +469,167 @@ TEST_F (WavetablePageTransferTest, ASlotChangedWhileItsTablesTravelIsNotMarkedAs
         {
             const auto changed = (b == 1 && w == 1) || (b == 0 && w < 2);
             EXPECT_EQ (probe.slot (b, w).onUnit, ! changed) << WavetableSlots::slotLabel (b, w);
+        }
+    }
+}
+
+TEST (WavetablePageTransfers, AReadKeepsWhatTheUserPutIntoSlotsWhileItRan)
+{
+    // Each way into a slot, taken while READ ALL waits for the unit; some dialogs were opened
+    // before the read began and are answered during it.
+    using Step = std::function<void (PageOnShell&, ImportFixtures&)>;
+    struct Case
+    {
+        const char* name;
+        Step before, during, after;
+        std::vector<std::pair<int, int>> kept;
+        bool countsKept;
+        juce::String text;
+    };
+
+    const auto b = [] (int bank, int wave) { return WavetableSlots::slotLabel (bank, wave); };
+    const auto tone = [] (ImportFixtures& files)
+    {
+        return files.writeMono ("a3.wav", ImportFixtures::tone (220.0, 48000.0, 24000), 48000.0);
+    };
+    const auto onPage = [] (PageOnShell& t, juce::Point<int> p) { return t.page.getPosition() + p; };
+    const auto startHandle = [onPage] (PageOnShell& t)
+    {
+        const auto& slot = t.probe.slot (1, 1);
+        return onPage (t, { juce::roundToInt (wellXOnPage (slot.windowStart, t.probe.viewStart(), t.probe.viewEnd())), 200 });
+    };
+    const auto startMoved = [startHandle] (PageOnShell& t) { return startHandle (t) + juce::Point<int> (40, 0); };
+
+    std::vector<std::pair<int, int>> everySlot;
+
+    for (int bank = 0; bank < 4; ++bank)
+        for (int wave = 0; wave < 4; ++wave)
+            everySlot.emplace_back (bank, wave);
+
+    const Case cases[] {
+        { "audio dropped on a slot", {}, [tone] (auto& t, auto& files)
+          {
+              t.probe.setAskOnImport (false);
+              const auto at = slotCellOnPage (2, 1).getCentre();
+              t.page.filesDropped ({ tone (files).getFullPathName() }, at.x, at.y);
+          }, {}, { { 2, 1 } }, false, "Read 15 slots" + dash + "kept " + b (2, 1) + ", changed while reading" },
+
+        { "a set dropped before, REPLACE during", [] (auto& t, auto& files)
+          {
+              const auto file = files.folder.getChildFile ("two banks.vtmwt");
+              WavetableSet set;
+              set.bankCount = 2;
+              ASSERT_TRUE (writeWavetableSet (set, file).isEmpty());
+              t.page.filesDropped ({ file.getFullPathName() }, 500, 300);
+              ASSERT_NE (t.probe.openSetDialog(), nullptr);
+          }, [] (auto& t, auto&)
+          {
+              t.probe.openSetDialog()->dismiss (VTMDialog::confirm);
+              ASSERT_TRUE (pumpUntil ([&t] { return t.probe.openSetDialog() == nullptr; }));
+          }, {}, everySlot, true, "Nothing read" + dash + "kept all 16 slots, changed while reading" },
+
+        { "a pool file dragged onto a slot", {}, [tone] (auto& t, auto& files)
+          {
+              t.probe.setAskOnImport (false);
+              const auto path = tone (files).getFullPathName();
+              t.page.itemDropped ({ FilePoolPanel::dragPrefix + path, nullptr, slotCellOnPage (0, 3).getCentre() });
+              ASSERT_TRUE (pumpUntil ([&] { return t.probe.slot (0, 3).source == path; }));
+          }, {}, { { 0, 3 } }, false, "Read 15 slots" + dash + "kept " + b (0, 3) + ", changed while reading" },
+
+        { "two slots swapped", {}, [] (auto& t, auto&) { t.moveSlot ({ 0, 0 }, { 1, 2 }, VTMDialog::confirm); },
+          {}, { { 0, 0 }, { 1, 2 } }, false, "Read 14 slots" + dash + "kept " + b (0, 0) + " and " + b (1, 2) + ", changed while reading" },
+
+        { "a slot copied", {}, [] (auto& t, auto&) { t.moveSlot ({ 0, 0 }, { 3, 3 }, VTMDialog::alternative); },
+          {}, { { 3, 3 } }, false, "Read 15 slots" + dash + "kept " + b (3, 3) + ", changed while reading" },
+
+        { "a wave taken out", {}, [onPage] (auto& t, auto&)
+          {
+              t.h.showInWindow().click (onPage (t, WavetableLayout::Grid::removeBoxOnPage (0, 3).getCentre()));
+              ASSERT_EQ (t.probe.slots().getWaveCounts()[0], 3);
+          }, {}, {}, true, "Read 16 slots" + dash + "kept BANK COUNT and each bank's waves, changed while reading" },
+
+        { "START dragged", {}, [startHandle, startMoved] (auto& t, auto&)
+          {
+              t.h.showInWindow().drag (startHandle (t), startMoved (t));
+          }, {}, { { 1, 1 } }, false, "Read 15 slots" + dash + "kept " + b (1, 1) + ", changed while reading" },
+
+        { "START still held when the read ends", {}, [startHandle, startMoved] (auto& t, auto&)
+          {
+              auto& window = t.h.showInWindow();
+              const auto from = startHandle (t), to = startMoved (t);
+              window.mouseDown (from);
+              window.dragTo (to);
+          }, [startHandle] (auto& t, auto&) { t.h.showInWindow().mouseUp (startHandle (t)); },
+          { { 1, 1 } }, false, "Read 15 slots" + dash + "kept " + b (1, 1) + ", changed while reading" },
+
+        { "IMPORT OPTIONS opened before, OK during", [tone] (auto& t, auto& files)
+          {
+              t.page.requestImport (tone (files));
+              ASSERT_NE (t.probe.importDialog(), nullptr);
+          }, [] (auto& t, auto&)
+          {
+              t.probe.importDialog()->dismiss (VTMDialog::confirm);
+              ASSERT_TRUE (pumpUntil ([&t] { return t.probe.importDialog() == nullptr; }));
+          }, {}, { { 1, 1 } }, false, "Read 15 slots" + dash + "kept " + b (1, 1) + ", changed while reading" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        PageOnShell t;
+        ImportFixtures files;
+        t.unit.setLayout ({ 4, { 4, 4, 4, 4 } });
+
+        for (int slot = 0; slot < 16; ++slot)
+            t.unit.fillSlot (slot, tableOf ({ 0x8000 + 1000 * slot }));
+
+        if (c.before != nullptr)
+            c.before (t, files);
+
+        t.unit.addFault ('s', Fault::dropped());   // the read waits for a resend
+        t.startTransfer (false);
+        ASSERT_TRUE (t.probe.busy());
+        c.during (t, files);
+
+        std::array<std::array<std::vector<float>, 4>, 4> edited;
+
+        for (int bank = 0; bank < 4; ++bank)
+            for (int wave = 0; wave < 4; ++wave)
+                edited[(size_t) bank][(size_t) wave] = t.probe.slot (bank, wave).samples;
+
+        const auto counts = t.probe.slots().getWaveCounts();
+        const auto bankCount = t.probe.slots().getBankCount();
+        t.finish (1);
+
+        if (c.after != nullptr)
+            c.after (t, files);
+
+        EXPECT_EQ (t.probe.statusText(), c.text);
+        EXPECT_EQ (t.probe.statusColour(), Palette::amber);
+        EXPECT_EQ (t.probe.slots().getBankCount(), c.countsKept ? bankCount : 4);
+        EXPECT_EQ (t.probe.slots().getWaveCounts(), c.countsKept ? counts : (std::array<int, 4> { 4, 4, 4, 4 }));
+
+        for (int bank = 0; bank < 4; ++bank)
+        {
+            for (int wave = 0; wave < 4; ++wave)
+            {
+                SCOPED_TRACE (b (bank, wave));
+                const auto& slot = t.probe.slot (bank, wave);
+                const auto kept = std::find (c.kept.begin(), c.kept.end(), std::pair { bank, wave }) != c.kept.end();
+
+                if (kept)
+                {
+                    EXPECT_EQ (slot.samples, edited[(size_t) bank][(size_t) wave]);
+                    EXPECT_NE (slot.source, "@device");
+                    EXPECT_FALSE (slot.onUnit);
+                }
+                else
+                {
+                    EXPECT_EQ (slot.samples, cycleFromTable (t.unit.getTable (bank * 32 + wave * 8)));
+                    EXPECT_EQ (slot.source, "@device");
+                    EXPECT_TRUE (slot.onUnit);
+                }
+            }
         }
     }
 }

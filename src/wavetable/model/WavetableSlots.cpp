@@ -186,16 +186,6 @@ void WavetableSlots::extractCycle (int bank, int wave)
     setCycle (s, SlotAudio::extractCycle (s.samples, s.windowStart, s.windowEnd));
 }
 
-void WavetableSlots::storeUnitTable (int bank, int wave, std::vector<float> table)
-{
-    setSource (bank, wave, std::move (table), 0.0, "@device");
-    setWindow (bank, wave, 0.0f, 1.0f);
-    extractCycle (bank, wave);
-
-    auto& s = slot (bank, wave);
-    s.onUnit = true;
-}
-
 void WavetableSlots::markOnUnit (int bank, int wave, std::uint64_t sentCycleId)
 {
     auto& s = slot (bank, wave);
@@ -230,6 +220,55 @@ void WavetableSlots::copy (int fromBank, int fromWave, int toBank, int toWave)
     target = get (fromBank, fromWave);
     target.onUnit = false;
     target.touched = true;
+}
+
+//==============================================================================
+WavetableSlots::Snapshot WavetableSlots::snapshot() const
+{
+    Snapshot result;
+    result.bankCount = bankCount;
+    result.waveCounts = waveCounts;
+
+    for (size_t b = 0; b < slots.size(); ++b)
+    {
+        for (size_t w = 0; w < slots[b].size(); ++w)
+        {
+            const auto& s = slots[b][w];
+            result.slots[b][w] = { s.sourceId, s.cycleId, s.windowStart, s.windowEnd };
+        }
+    }
+
+    return result;
+}
+
+bool WavetableSlots::changedSince (const Snapshot& before, int bank, int wave) const
+{
+    const auto b = (size_t) juce::jlimit (0, bankLimit - 1, bank), w = (size_t) juce::jlimit (0, waveLimit - 1, wave);
+    const auto& s = slots[b][w];
+    const auto& then = before.slots[b][w];
+
+    // A window being dragged has moved before its cycle is cut again.
+    return s.sourceId != then.sourceId || s.cycleId != then.cycleId
+        || s.windowStart != then.windowStart || s.windowEnd != then.windowEnd;
+}
+
+bool WavetableSlots::countsChangedSince (const Snapshot& before) const
+{
+    return bankCount != before.bankCount || waveCounts != before.waveCounts;
+}
+
+bool WavetableSlots::storeUnitTable (int bank, int wave, std::vector<float> table, const Snapshot& readStart)
+{
+    if (changedSince (readStart, bank, wave))
+        return false;
+
+    setSource (bank, wave, std::move (table), 0.0, "@device");
+    setWindow (bank, wave, 0.0f, 1.0f);
+    extractCycle (bank, wave);
+
+    auto& s = slot (bank, wave);
+    s.onUnit = true;
+    return true;
 }
 
 //==============================================================================

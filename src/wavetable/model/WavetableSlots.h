@@ -10,7 +10,7 @@
     events: the counts stay within 1 ... 4 and the selection inside them; a slot's cycle is always
     the one cut from its window, or one read from the unit; a changed cycle is never marked as on
     the unit, and a mark is set only for the cycle that was sent; a swap or a copy moves a slot
-    whole. No GUI here.
+    whole; a read from the unit replaces no slot that was changed while it ran. No GUI here.
 */
 class WavetableSlots
 {
@@ -74,9 +74,6 @@ public:
     /** Cuts the slot's cycle from its window again: the slot is then changed here, and off the unit. */
     void extractCycle (int bank, int wave);
 
-    /** A table read from the unit becomes the slot's whole source and its cycle, marked as on the unit. */
-    void storeUnitTable (int bank, int wave, std::vector<float> table);
-
     /** Marks the slot as on the unit, provided its cycle is still the one with this id. */
     void markOnUnit (int bank, int wave, std::uint64_t sentCycleId);
     void clearUnitMarks();
@@ -86,6 +83,40 @@ public:
 
     /** Copies a whole slot over another, which counts as changed here; the copied one stays as it was. */
     void copy (int fromBank, int fromWave, int toBank, int toWave);
+
+    //==============================================================================
+    // Reads from the unit.
+
+    /** What every slot holds, and the counts, at one moment: a read from the unit notes it as it
+        starts, so that its answer leaves alone what was changed here while it ran.
+    */
+    struct Snapshot
+    {
+        struct Slot
+        {
+            std::uint64_t sourceId = 0, cycleId = 0;
+            float windowStart = 0.0f, windowEnd = 1.0f;
+        };
+
+        std::array<std::array<Slot, 4>, 4> slots;   // [bank][wave]
+        int bankCount = 0;
+        std::array<int, 4> waveCounts {};
+    };
+
+    Snapshot snapshot() const;
+
+    /** The slot holds other samples, another window or another cycle than at the snapshot: it was
+        filled, cut, swapped or copied onto since.
+    */
+    bool changedSince (const Snapshot&, int bank, int wave) const;
+
+    /** BANK COUNT or a bank's wave count differs from the snapshot's. */
+    bool countsChangedSince (const Snapshot&) const;
+
+    /** A table read from the unit becomes the slot's whole source and its cycle, marked as on the
+        unit, provided the slot is unchanged since the read began; false, storing nothing, when not.
+    */
+    bool storeUnitTable (int bank, int wave, std::vector<float> table, const Snapshot& readStart);
 
     //==============================================================================
     /** Takes every slot of the set (its sample vectors are moved, not copied) and cuts their cycles,

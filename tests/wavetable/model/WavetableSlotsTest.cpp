@@ -88,7 +88,7 @@ TEST (WavetableSlots, OnlyTheCycleThatWasSentIsMarkedOnTheUnit)
     EXPECT_FALSE (slots.get (2, 1).onUnit);
 
     // A table read from the unit is on it; another unit clears every mark.
-    slots.storeUnitTable (3, 3, ramp (1024));
+    slots.storeUnitTable (3, 3, ramp (1024), slots.snapshot());
     EXPECT_TRUE (slots.get (3, 3).onUnit);
     EXPECT_EQ (slots.get (3, 3).cycle, ramp (1024));
     EXPECT_EQ (slots.get (3, 3).source, "@device");
