@@ -178,6 +178,7 @@ void WavetablePage::handleReadResult (Result result, DeviceController::Wavetable
 
     // What the user put into a slot while the read ran stays, and is not on the unit.
     juce::StringArray kept;
+    std::array<bool, 16> replacedKeys {};
 
     for (const auto& [key, bytes] : tables)
     {
@@ -192,7 +193,9 @@ void WavetablePage::handleReadResult (Result result, DeviceController::Wavetable
             table[i] = (float) value / 32767.5f - 1.0f;
         }
 
-        if (! slots.storeUnitTable (key / 4, key % 4, std::move (table), readStart))
+        if (slots.storeUnitTable (key / 4, key % 4, std::move (table), readStart))
+            replacedKeys[(size_t) key] = true;
+        else
             kept.add (WavetableSlots::slotLabel (key / 4, key % 4));
     }
 
@@ -208,7 +211,11 @@ void WavetablePage::handleReadResult (Result result, DeviceController::Wavetable
     }
 
     syncedUnitId = unitId;
-    cycleEditor.showWholeSource();
+
+    // A kept slot may be the one whose window the user is working on: its view stays.
+    if (replacedKeys[(size_t) (slots.getSelectedBank() * 4 + slots.getSelectedWave())])
+        cycleEditor.showWholeSource();
+
     slotsChanged();
 
     auto text = replaced > 0 ? "Read " + countOf (replaced, " slot", " slots") : juce::String ("Nothing read");
@@ -222,9 +229,12 @@ void WavetablePage::handleReadResult (Result result, DeviceController::Wavetable
         return;
     }
 
-    // Two names read better than "all 2 slots".
+    // Two names read better than "all 2 slots"; more than a few names would not fit the status
+    // line, and the grid marks which slots are changed here.
     if (replaced == 0 && slotsRead > 2)
         kept = juce::StringArray ("all " + countOf (slotsRead, " slot", " slots"));
+    else if (kept.size() > 3)
+        kept = juce::StringArray (countOf (kept.size(), " slot", " slots"));
 
     if (countsKept)
         kept.addArray (juce::StringArray ("BANK COUNT", "each bank's waves"));
