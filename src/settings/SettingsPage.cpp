@@ -193,15 +193,17 @@ void SettingsPage::forgetDeviceData()
     unitId = {};
 }
 
-void SettingsPage::takeDeviceData()
+void SettingsPage::takeDeviceData (const Transfer& transfer)
 {
     hasData = true;
-    unitId = deviceController.getState().getInputIdentifier();
+    unitId = transfer.unit;
 }
 
 bool SettingsPage::dropIfStale (const Transfer& transfer)
 {
-    if (transfer.generation == generation && transfer.unit == deviceController.getState().getInputIdentifier())
+    // The user may have gone BACK while the unit answered: the answer is still that unit's, and
+    // the page still holds that unit's values unless it has been given others since.
+    if (transfer.generation == generation && (! hasData || unitId == transfer.unit))
         return false;
 
     setBusy (false);
@@ -209,7 +211,8 @@ bool SettingsPage::dropIfStale (const Transfer& transfer)
     return true;
 }
 
-void SettingsPage::finishTransfer (Result result, bool isWrite, const std::function<void()>& takeValues)
+void SettingsPage::finishTransfer (const Transfer& transfer, Result result, bool isWrite,
+                                   const std::function<void()>& takeValues)
 {
     setBusy (false);
 
@@ -229,10 +232,10 @@ void SettingsPage::finishTransfer (Result result, bool isWrite, const std::funct
     }
 
     readOwed = false;
-    takeDeviceData();
+    takeDeviceData (transfer);
     takeValues();
 
-    if (isWrite)
+    if (isWrite && isInSync())
         setStatus ("Written to device", Palette::green);
     else
         updateStatus();

@@ -82,11 +82,17 @@ protected:
     /** Sets the status line; red is shown in the lighter error-text red so that it reads on the card. */
     void setStatus (const juce::String& text, juce::Colour colour);
 
-    /** Settles a transfer: stores the values through takeValues on success, or reports the failure. */
-    void finishTransfer (DeviceController::WavetableResult, bool isWrite, const std::function<void()>& takeValues);
+    /** Settles a transfer: stores the values through takeValues on success, or reports the failure.
+        Controls the user moved while the transfer ran keep the user's values, so that the status
+        then tells of unsaved changes, after a write too.
+    */
+    void finishTransfer (const Transfer&, DeviceController::WavetableResult, bool isWrite,
+                         const std::function<void()>& takeValues);
 
-    /** A transfer that ends after the page moved on to another unit or model frees the page and
-        refreshes it, so that one unit's values are never shown as another's. Returns true then.
+    /** A transfer that ends after the page has taken up other values (another model, or another
+        unit's) frees the page and refreshes it, so that one unit's values are never shown as
+        another's. Returns true then. A transfer whose unit the user has merely left still counts
+        for that unit.
     */
     bool dropIfStale (const Transfer&);
 
@@ -96,10 +102,16 @@ protected:
     /** Forgets the unit's values; transfers still running for them will be ignored. */
     void forgetDeviceData();
 
-    /** Records that the values just received are what the selected unit holds, so that edits
+    /** Records that the values just received are what the transfer's unit holds, so that edits
         made against them stay for that unit.
     */
-    void takeDeviceData();
+    void takeDeviceData (const Transfer&);
+
+    /** A setting as a transfer's answer leaves it: the unit's value, unless the user has moved the
+        control away from what it showed when the transfer began.
+    */
+    template <typename Value>
+    static Value unlessEdited (Value fromUnit, Value shown, Value now)    { return now != shown ? now : fromUnit; }
 
     /** The MIDI channels 0 to 15, shown as "1" to "16". */
     static std::vector<DropdownPill::Item> makeChannelItems();

@@ -118,13 +118,13 @@ juce::String UserConfigPage::getInSyncNote() const
 }
 
 //==============================================================================
-void UserConfigPage::readModel (std::function<void (UserConfigPage&, Result, UserConfigParams, bool)> then)
+void UserConfigPage::readModel (std::function<void (UserConfigPage&, const Transfer&, Result, UserConfigParams, bool)> then)
 {
     auto done = [safeThis = SafePointer<UserConfigPage> (this), transfer = currentTransfer(), then = std::move (then)]
                 (Result result, UserConfigParams params, bool unitCalibrating)
     {
         if (safeThis != nullptr && ! safeThis->dropIfStale (transfer))
-            then (*safeThis, result, params, unitCalibrating);
+            then (*safeThis, transfer, result, params, unitCalibrating);
     };
 
     if (isIthrane)
@@ -135,15 +135,18 @@ void UserConfigPage::readModel (std::function<void (UserConfigPage&, Result, Use
 
 void UserConfigPage::startRead()
 {
-    readModel ([] (UserConfigPage& page, Result result, UserConfigParams params, bool unitCalibrating)
+    readModel ([shown = gatherParams()] (UserConfigPage& page, const Transfer& transfer, Result result,
+                                         UserConfigParams params, bool unitCalibrating)
     {
-        page.onTransferDone (result, params, unitCalibrating, false);
+        page.onTransferDone (transfer, result, params, unitCalibrating, false, shown);
     });
 }
 
 void UserConfigPage::startWrite()
 {
-    auto done = [safeThis = SafePointer<UserConfigPage> (this), transfer = currentTransfer()]
+    const auto sent = gatherParams();
+
+    auto done = [safeThis = SafePointer<UserConfigPage> (this), transfer = currentTransfer(), sent]
                 (Result result, UserConfigParams params, bool unitCalibrating)
     {
         if (safeThis == nullptr || safeThis->dropIfStale (transfer))
@@ -152,30 +155,40 @@ void UserConfigPage::startWrite()
         if (result == Result::rejected)
             safeThis->onWriteRejected();
         else
-            safeThis->onTransferDone (result, params, unitCalibrating, true);
+            safeThis->onTransferDone (transfer, result, params, unitCalibrating, true, sent);
     };
 
     if (isIthrane)
-        deviceController.writeIthraneSettings (gatherParams(), std::move (done));
+        deviceController.writeIthraneSettings (sent, std::move (done));
     else
-        deviceController.writeVeloriaSettings (gatherParams(), std::move (done));
+        deviceController.writeVeloriaSettings (sent, std::move (done));
 }
 
-void UserConfigPage::onTransferDone (Result result, const UserConfigParams& params, bool unitCalibrating, bool isWrite)
+void UserConfigPage::onTransferDone (const Transfer& transfer, Result result, const UserConfigParams& params,
+                                     bool unitCalibrating, bool isWrite, const UserConfigParams& shown)
 {
-    finishTransfer (result, isWrite, [&]
+    finishTransfer (transfer, result, isWrite, [&]
     {
         savedParams = params;
         calibrating = unitCalibrating;
-        applyParams (params);
+        applyParams (withEditsSince (shown, params));
     });
+}
+
+UserConfigParams UserConfigPage::withEditsSince (const UserConfigParams& shown, const UserConfigParams& fromUnit) const
+{
+    const auto now = gatherParams();
+
+    return { unlessEdited (fromUnit.mode, shown.mode, now.mode),
+             unlessEdited (fromUnit.pitchSlope, shown.pitchSlope, now.pitchSlope),
+             unlessEdited (fromUnit.channel, shown.channel, now.channel) };
 }
 
 void UserConfigPage::onWriteRejected()
 {
     // The unit kept its old values; reading them tells whether calibration was in the way, while
     // the user's values stay in the controls for another try.
-    readModel ([] (UserConfigPage& page, Result result, UserConfigParams params, bool unitCalibrating)
+    readModel ([] (UserConfigPage& page, const Transfer& transfer, Result result, UserConfigParams params, bool unitCalibrating)
     {
         page.setBusy (false);
         const auto read = result == Result::success;
@@ -184,7 +197,7 @@ void UserConfigPage::onWriteRejected()
         {
             page.savedParams = params;
             page.calibrating = unitCalibrating;
-            page.takeDeviceData();
+            page.takeDeviceData (transfer);
         }
 
         if (read && unitCalibrating)

@@ -27,9 +27,6 @@ public:
     void applyParams (const UserConfigParams&);
     bool isInSync() const override;
 
-    void onTransferDone (DeviceController::WavetableResult, const UserConfigParams&, bool unitCalibrating, bool isWrite);
-    void onWriteRejected();
-
     GlowSlider& getSlopeSlider() noexcept                { return slopeSlider; }
     SegmentedControl& getModeControl() noexcept          { return modeControl; }
     DropdownPill& getChannelDropdown() noexcept          { return channelDropdown; }
@@ -43,9 +40,19 @@ private:
     juce::String getInSyncNote() const override;
     void layoutControls() override;
 
-    /** Runs the model's read; the completion gets the page, unless the page or its unit has gone. */
-    void readModel (std::function<void (UserConfigPage&, DeviceController::WavetableResult, UserConfigParams, bool)>);
+    /** Runs the model's read; the completion gets the page, unless the page has gone or has
+        taken up another unit's values.
+    */
+    void readModel (std::function<void (UserConfigPage&, const Transfer&, DeviceController::WavetableResult, UserConfigParams, bool)>);
     void showSlope (double);
+
+    /** Settles a read or write; `shown` is what the controls held when it began. */
+    void onTransferDone (const Transfer&, DeviceController::WavetableResult, const UserConfigParams&,
+                         bool unitCalibrating, bool isWrite, const UserConfigParams& shown);
+    void onWriteRejected();
+
+    /** The unit's values, but for the controls the user has moved away from `shown` since. */
+    UserConfigParams withEditsSince (const UserConfigParams& shown, const UserConfigParams& fromUnit) const;
 
     juce::Label slopeLabel;
     GlowSlider slopeSlider;

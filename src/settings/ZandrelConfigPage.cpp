@@ -128,11 +128,11 @@ juce::String ZandrelConfigPage::getConnectText() const
 //==============================================================================
 DeviceController::ZandrelConfigDone ZandrelConfigPage::finishWith (bool isWrite)
 {
-    return [safeThis = SafePointer<ZandrelConfigPage> (this), transfer = currentTransfer(), isWrite]
+    return [safeThis = SafePointer<ZandrelConfigPage> (this), transfer = currentTransfer(), shown = gatherParams(), isWrite]
            (Result result, ZandrelConfigParams params)
     {
         if (safeThis != nullptr && ! safeThis->dropIfStale (transfer))
-            safeThis->onTransferDone (result, params, isWrite);
+            safeThis->onTransferDone (transfer, result, params, isWrite, shown);
     };
 }
 
@@ -146,13 +146,24 @@ void ZandrelConfigPage::startWrite()
     deviceController.writeZandrelSettings (gatherParams(), finishWith (true));
 }
 
-void ZandrelConfigPage::onTransferDone (Result result, const ZandrelConfigParams& params, bool isWrite)
+void ZandrelConfigPage::onTransferDone (const Transfer& transfer, Result result, const ZandrelConfigParams& params,
+                                        bool isWrite, const ZandrelConfigParams& shown)
 {
-    finishTransfer (result, isWrite, [&]
+    finishTransfer (transfer, result, isWrite, [&]
     {
         savedParams = params;
-        applyParams (params);
+        applyParams (withEditsSince (shown, params));
     });
+}
+
+ZandrelConfigParams ZandrelConfigPage::withEditsSince (const ZandrelConfigParams& shown, const ZandrelConfigParams& fromUnit) const
+{
+    const auto now = gatherParams();
+
+    return { unlessEdited (fromUnit.envelopeCcOn, shown.envelopeCcOn, now.envelopeCcOn),
+             unlessEdited (fromUnit.followsLevel, shown.followsLevel, now.followsLevel),
+             unlessEdited (fromUnit.channel, shown.channel, now.channel),
+             unlessEdited (fromUnit.controller, shown.controller, now.controller) };
 }
 
 //==============================================================================

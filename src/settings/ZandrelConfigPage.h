@@ -23,8 +23,6 @@ public:
     void applyParams (const ZandrelConfigParams&);
     bool isInSync() const override;
 
-    void onTransferDone (DeviceController::WavetableResult, const ZandrelConfigParams&, bool isWrite);
-
     SegmentedControl& getEnvelopeControl() noexcept      { return envelopeControl; }
     DropdownPill& getControllerDropdown() noexcept       { return controllerDropdown; }
     DropdownPill& getChannelDropdown() noexcept          { return channelDropdown; }
@@ -37,8 +35,17 @@ private:
     juce::String getConnectText() const override;
     void layoutControls() override;
 
-    /** A completion that hands the result to onTransferDone, unless the page or its unit has gone. */
+    /** A completion that hands the result to onTransferDone, unless the page has gone or has
+        taken up another unit's values.
+    */
     DeviceController::ZandrelConfigDone finishWith (bool isWrite);
+
+    /** Settles a read or write; `shown` is what the controls held when it began. */
+    void onTransferDone (const Transfer&, DeviceController::WavetableResult, const ZandrelConfigParams&,
+                         bool isWrite, const ZandrelConfigParams& shown);
+
+    /** The unit's values, but for the controls the user has moved away from `shown` since. */
+    ZandrelConfigParams withEditsSince (const ZandrelConfigParams& shown, const ZandrelConfigParams& fromUnit) const;
 
     juce::Label envelopeLabel, controllerLabel, channelLabel, levelLabel;
     SegmentedControl envelopeControl;

@@ -124,8 +124,15 @@ struct SettingsPageFixture : public ::testing::Test
     /** Clicks a button of the shell or the page in its middle. */
     void click (juce::Component& button)
     {
-        h->window->click (h->window->getHost().getLocalPoint (&button, button.getLocalBounds().getCentre()));
+        press (button);
         waitIdle();
+    }
+
+    /** Clicks a button without waiting for what it starts to end: for answers held back. */
+    void press (juce::Component& button)
+    {
+        h->window->click (h->window->getHost().getLocalPoint (&button, button.getLocalBounds().getCentre()));
+        h->settle();
     }
 
     /** Lets what the page started end, and the shell and the page refresh. */

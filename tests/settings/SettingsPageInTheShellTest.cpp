@@ -18,6 +18,26 @@ namespace
         h.window->click (h.shell->getTabBounds (kind).getCentre());
         h.settle();
     }
+
+    SettingsPage& configPageOf (ShellHarness& h, SimulatedUnit::Model model)
+    {
+        if (model == SimulatedUnit::Model::zandrel)
+            return h.shell->getZandrelConfigPage();
+
+        return h.shell->getUserConfigPage();
+    }
+
+    /** Opens the model's tile and its CONFIG tab, and lets the page's read end. */
+    SettingsPage& openConfig (ShellHarness& h, SimulatedUnit::Model model)
+    {
+        h.open (ShellHarness::modelId (model));
+        clickTab (h, Kind::config);
+        auto& page = configPageOf (h, model);
+        EXPECT_TRUE (page.isShowing());
+        EXPECT_TRUE (pumpUntil ([&] { return ! page.isBusy(); }));
+        h.settle();
+        return page;
+    }
 }
 
 TEST (SettingsPageInTheShell, APageShownWhileAnotherTransferRunsReadsTheUnitOnceTheLinkIsFree)
@@ -85,5 +105,75 @@ TEST (SettingsPageInTheShell, APageShownWhileAnotherTransferRunsReadsTheUnitOnce
         EXPECT_EQ (now.channel, held.channel);
         EXPECT_EQ (now.zandrelFlags, held.zandrelFlags);
         EXPECT_EQ (now.controller, held.controller);
+    }
+}
+
+TEST (SettingsPageInTheShell, AnAnswerThatComesAfterTheUserLeftCountsForTheUnitThatGaveIt)
+{
+    using Model = SimulatedUnit::Model;
+
+    struct Case
+    {
+        const char* name;
+        Model model;
+        bool write;               // else READ FROM DEVICE, to drop the edit
+        bool ithraneMeanwhile;    // the page has been given to another model when the answer comes
+                                  // (with no unit of its own, so that nothing else replaces what it shows)
+    };
+
+    const Case cases[] = {
+        { "Veloria write",                           Model::veloria, true,  false },
+        { "Veloria read",                            Model::veloria, false, false },
+        { "Zandrel write",                           Model::zandrel, true,  false },
+        { "Zandrel read",                            Model::zandrel, false, false },
+        { "Veloria write, Ithrane opened meanwhile", Model::veloria, true,  true },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ShellHarness h;
+        h.showInWindow();
+        auto& unit = h.addUnit (c.model);
+        unit.setSettings ({ 0, 10100, 0, 3, 74, false });
+        h.rescan();
+
+        auto& page = openConfig (h, c.model);
+        ASSERT_EQ (page.getStatusText(), "In sync with device");
+
+        if (c.model == Model::zandrel)
+            h.shell->getZandrelConfigPage().getControllerDropdown().setSelectedIndex (1, true);   // CC 2
+        else
+            h.shell->getUserConfigPage().getSlopeSlider().setValue (1.05, juce::sendNotificationSync);
+
+        unit.addFault ('w', SimulatedUnit::Fault::heldBack());
+        clickOn (h, c.write ? page.getWriteButton() : page.getReadButton());
+        ASSERT_TRUE (page.isBusy());
+        clickOn (h, h.shell->getBackButton());
+        ASSERT_FALSE (page.isShowing());
+
+        if (c.ithraneMeanwhile)
+            h.open ("ithrane");
+
+        unit.releaseHeldAnswers();
+        ASSERT_TRUE (pumpUntil ([&] { return ! page.isBusy(); }));
+        h.settle();
+
+        if (c.ithraneMeanwhile)
+        {
+            // The Veloria's values never stand for an Ithrane's.
+            EXPECT_FALSE (page.hasDeviceData());
+            EXPECT_EQ (page.getStatusText(), "Connect an Ithrane via USB to read its settings");
+            clickOn (h, h.shell->getBackButton());
+        }
+
+        // The unit holds what the page last heard from it, so the page is in sync with it again.
+        const auto now = unit.getSettings();
+        EXPECT_EQ (now.slope, c.write && c.model == Model::veloria ? 10500 : 10100);
+        EXPECT_EQ (now.controller, c.write && c.model == Model::zandrel ? 2 : 74);
+
+        openConfig (h, c.model);
+        EXPECT_EQ (page.getStatusText(), "In sync with device");
+        EXPECT_TRUE (page.isInSync());
     }
 }

@@ -273,6 +273,47 @@ TEST_F (UserConfigPageTest, WriteSendsTheControlsAndConfirmsWithTheReadBack)
     expectShown (0, 1.01, 0);
 }
 
+TEST_F (UserConfigPageTest, AControlMovedWhileTheUnitAnswersKeepsTheUsersValue)
+{
+    // The mode is moved while the unit's answer is on its way; the slope is left to the answer.
+    struct Case { const char* name; bool write; int slopeAfter; };
+    const Case cases[] = {
+        { "read",             false, 10200 },   // changed on its panel meanwhile
+        { "write's read-back", true, 10300 },   // what the write sends
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        restart();
+        auto& unit = open (Model::veloria, { 0, 10100, 0, 3, 74, false });
+
+        if (c.write)
+            userSetsSlope (1.03);
+        else
+            unit.setSettings ({ 0, 10200, 0, 3, 74, false });
+
+        unit.clearLog();
+        unit.addFault ('w', Fault::heldBack());
+        press (c.write ? page().getWriteButton() : page().getReadButton());
+        expectStatus (c.write ? "Writing to device..." : "Reading from device...", amber);
+
+        userSetsMode (1);
+        unit.releaseHeldAnswers();
+        waitIdle();
+
+        expectShown (1, c.slopeAfter / 10000.0, 0);
+        expectStatus (unsaved, amber);
+        EXPECT_EQ (unit.countReceived ('x'), c.write ? 1 : 0);   // nothing is written by itself
+        EXPECT_EQ (unit.getSettings().mode, 0);
+        EXPECT_EQ (unit.getSettings().slope, c.slopeAfter);
+
+        // The answer is what the controls are compared with.
+        userSetsMode (0);
+        expectStatus ("In sync with device", green);
+    }
+}
+
 TEST_F (UserConfigPageTest, ARejectedWriteReadsTheUnitToTellWhy)
 {
     struct Case { const char* name; bool calibrating; int readFaults; juce::String text; };
@@ -384,8 +425,7 @@ TEST_F (UserConfigPageTest, ATransferThatFailsWhenTheUnitLeavesShowsTheOfflineTe
     userSetsSlope (0.93);
     unit.addFault ('x', Fault::dropped());
 
-    h->window->click (h->window->getHost().getLocalPoint (&page().getWriteButton(), page().getWriteButton().getLocalBounds().getCentre()));
-    h->settle();
+    press (page().getWriteButton());
     unit.unplug();
     h->rescan();
 

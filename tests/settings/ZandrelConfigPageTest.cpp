@@ -139,6 +139,24 @@ TEST_F (ZandrelConfigPageTest, WritesAndTheirFailures)
     }
 }
 
+TEST_F (ZandrelConfigPageTest, AControlMovedWhileTheUnitAnswersKeepsTheUsersValue)
+{
+    auto& unit = open (Model::zandrel, holding (3, 2, 74));
+    unit.setSettings (holding (3, 2, 11));   // changed on its panel meanwhile
+    unit.addFault ('w', Fault::heldBack());
+    press (page().getReadButton());
+    ASSERT_TRUE (page().isBusy());
+
+    page().getLevelControl().setSelectedIndex (1, true);
+    unit.releaseHeldAnswers();
+    waitIdle();
+
+    expectShown (true, false, 2, 11);
+    expectStatus (unsaved, amber);
+    EXPECT_EQ (unit.countReceived ('x'), 0);
+    EXPECT_EQ (unit.getSettings().zandrelFlags, 3);
+}
+
 TEST_F (ZandrelConfigPageTest, UpdateModeAndLayout)
 {
     auto& unit = open (Model::zandrel, holding (3, 0, 74));
