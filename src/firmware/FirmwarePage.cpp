@@ -87,8 +87,11 @@ void FirmwarePage::setModel (const DeviceDefinition& definition)
 void FirmwarePage::validateFirmwareFile()
 {
     // The secret is read afresh each time, so a user who has just added it sees the file accepted.
-    const auto secret = parseFirmwareImageSecret (readSetting (firmwareImageSecretSettingKey));
-    secretMissing = ! secret.has_value();
+    const auto setting = readSetting (firmwareImageSecretSettingKey);
+    const auto secret = parseFirmwareImageSecret (setting);
+    secretProblem = secret.has_value()              ? SecretProblem::none
+                  : setting.trim().isEmpty()        ? SecretProblem::notSet
+                                                    : SecretProblem::malformed;
 
     image = filePath.isEmpty() ? FirmwareImage() : loadFirmwareImage (juce::File (filePath), secret);
     valid = image.status == FirmwareImage::Status::ok && image.modelKey == modelKey;
@@ -212,10 +215,12 @@ juce::String FirmwarePage::shownUnitName() const
 
 juce::String FirmwarePage::withSecretHint (const juce::String& headline) const
 {
-    if (! secretMissing)
+    if (secretProblem == SecretProblem::none)
         return headline;
 
-    return joinStatus (headline, "the image secret (" + juce::String (firmwareImageSecretSettingKey) + ") is not set");
+    // Which mistake, but never the value nor its length: the secret is shown nowhere.
+    return joinStatus (headline, "the image secret (" + juce::String (firmwareImageSecretSettingKey) + ") "
+                                   + (secretProblem == SecretProblem::notSet ? "is not set" : "is not 64 hexadecimal digits"));
 }
 
 void FirmwarePage::showConfirmDialog()

@@ -116,7 +116,9 @@ private:
     juce::String modelKey;
     std::map<juce::String, juce::String> filePerModel;
     bool valid = false;
-    bool secretMissing = false;   // no usable image secret in the settings when the file was last read
+    // What was wrong with the settings' image secret when the file was last read.
+    enum class SecretProblem { none, notSet, malformed };
+    SecretProblem secretProblem = SecretProblem::none;
     bool busy = false;
     bool finished = false;
 

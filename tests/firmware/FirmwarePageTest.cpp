@@ -3,6 +3,7 @@
 #include "support/FirmwareImageBuilder.h"
 #include "support/ShellHarness.h"
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace
 {
@@ -239,7 +240,7 @@ TEST_F (FirmwarePageTest, FileStatesDecideTheLabelsTheStatusAndStart)
     EXPECT_FALSE (page.getStartButton().isEnabled());
 }
 
-TEST_F (FirmwarePageTest, AMissingImageSecretIsNamedOnTheStatusLine)
+TEST_F (FirmwarePageTest, AnImageSecretMissingOrMalformedIsNamedOnTheStatusLine)
 {
     if (! canAnswerFileChoosers())
         GTEST_SKIP() << "file choosers are native here";
@@ -248,20 +249,49 @@ TEST_F (FirmwarePageTest, AMissingImageSecretIsNamedOnTheStatusLine)
     h.rescan();
     openFirmware ("veloria");
     const auto file = writeImage ("unit.vtmfw");
-    const auto expected = "Choose a valid firmware file" + dash + "the image secret (firmware.imageSecret) is not set";
+    const auto valid = FirmwareImageBuilder::testSecretHex();
+    const auto refused = "Choose a valid firmware file" + dash + "the image secret (firmware.imageSecret) ";
+    const auto notSet = refused + "is not set";
+    const auto malformed = refused + "is not 64 hexadecimal digits";
 
-    for (auto* setting : { "", "0123abcd", "not hexadecimal at all" })
+    struct Case { const char* name; std::optional<juce::String> setting; juce::String status; };
+    const Case cases[] {
+        { "absent", std::nullopt, notSet },
+        { "empty", juce::String(), notSet },
+        { "63 digits", valid.dropLastCharacters (1), malformed },
+        { "65 digits", valid + "0", malformed },
+        { "a letter that is no digit", valid.replaceSection (10, 1, "g"), malformed },
+        { "a few digits", juce::String ("0123abcd"), malformed },
+        { "words", juce::String ("not hexadecimal at all"), malformed },
+        { "valid", valid, "Ready to flash" },
+    };
+
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (setting);
-        writeSetting (firmwareImageSecretSettingKey, setting);
+        SCOPED_TRACE (c.name);
+
+        if (c.setting.has_value())
+        {
+            writeSetting (firmwareImageSecretSettingKey, *c.setting);
+        }
+        else
+        {
+            juce::PropertiesFile settings (getSettingsFile(), getSettingsOptions());
+            settings.removeValue (firmwareImageSecretSettingKey);
+            ASSERT_TRUE (settings.saveIfNeeded());
+        }
+
         ASSERT_TRUE (choose (file));
-        EXPECT_TRUE (page.getInvalidLabel().isVisible());
-        EXPECT_EQ (statusText(), expected);
-        EXPECT_FALSE (page.getStartButton().isEnabled());
+        EXPECT_EQ (statusText(), c.status);
+        EXPECT_EQ (page.getInvalidLabel().isVisible(), c.status != "Ready to flash");
+        EXPECT_EQ (page.getStartButton().isEnabled(), c.status == "Ready to flash");
     }
 
     // Set afresh, the same file is accepted at its next reading.
-    writeSetting (firmwareImageSecretSettingKey, FirmwareImageBuilder::testSecretHex());
+    writeSetting (firmwareImageSecretSettingKey, "");
+    page.validateFirmwareFile();
+    EXPECT_EQ (statusText(), notSet);
+    writeSetting (firmwareImageSecretSettingKey, valid);
     page.validateFirmwareFile();
     EXPECT_EQ (statusText(), "Ready to flash");
     EXPECT_TRUE (page.getStartButton().isEnabled());
