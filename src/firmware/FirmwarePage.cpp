@@ -188,8 +188,15 @@ void FirmwarePage::browseForFile()
 void FirmwarePage::fileChosen (SafePointer<FirmwarePage> page, const juce::String& folderKey,
                                const juce::String& chosenForModel, const juce::File& file)
 {
-    if (page == nullptr || ! file.existsAsFile())
+    if (page == nullptr || file.getFullPathName().isEmpty() || file.isDirectory())
         return;
+
+    // Moved or deleted before it could be read: the image chosen before stays.
+    if (! file.existsAsFile())
+    {
+        page->setStatus (fileGoneStatus (file), Palette::red);
+        return;
+    }
 
     rememberLastFolder (folderKey, file);
 
@@ -255,8 +262,17 @@ void FirmwarePage::confirmationAnswered (bool confirmed)
     confirmDialog.reset();
 
     // The unit choice may have moved on while the answer was on its way.
-    if (confirmed && isConfirmationCurrent())
-        startUpdate();
+    if (! confirmed || ! isConfirmationCurrent())
+        return;
+
+    // Gone since it was chosen: said as such, rather than refused later as an invalid image.
+    if (const juce::File file (filePath); ! file.existsAsFile())
+    {
+        setStatus (fileGoneStatus (file), Palette::red);
+        return;
+    }
+
+    startUpdate();
 }
 
 bool FirmwarePage::isConfirmationCurrent() const

@@ -123,3 +123,8 @@ juce::String unitUnpluggedStatus()
 {
     return joinStatus ("Unit unplugged", "plug it in again");
 }
+
+juce::String fileGoneStatus (const juce::File& file)
+{
+    return file.getFileName() + " is no longer there";
+}

@@ -33,3 +33,6 @@ juce::String joinStatus (const juce::String& headline, const juce::String& hint)
 
 /** What every page says of a unit that was pulled out while the page worked with it. */
 juce::String unitUnpluggedStatus();
+
+/** What every page says of a chosen or dropped file that was moved or deleted before it was read. */
+juce::String fileGoneStatus (const juce::File&);

@@ -128,7 +128,9 @@ void FilePoolPanel::removeSelectedFiles()
 
 void FilePoolPanel::chooseRow (int row)
 {
-    if (juce::isPositiveAndBelow (row, paths.size()) && isThere (paths[row]) && onFileChosen != nullptr)
+    // A file gone from the disk is handed on as well: the page says so, where the dim row alone
+    // might not have been noticed (nor repainted since the file went).
+    if (juce::isPositiveAndBelow (row, paths.size()) && onFileChosen != nullptr)
         onFileChosen (juce::File (paths[row]));
 }
 

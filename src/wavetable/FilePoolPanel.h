@@ -37,7 +37,7 @@ public:
     void addFiles (const juce::StringArray& pathsToAdd);
     void removeSelectedFiles();
 
-    /** Hands a row's file to onFileChosen when the row exists and its file is there. */
+    /** Hands a row's file to onFileChosen when the row exists, also when its file has gone. */
     void chooseRow (int row);
 
     juce::Rectangle<int> closeButtonBounds() const;

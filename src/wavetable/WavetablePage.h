@@ -207,9 +207,14 @@ private:
     void handleOpenSetChoice (bool confirmed, const juce::String& path);
     /** Shows a set or WAV file that could not be written or read, also while a transfer runs. */
     void showFileFailure (const juce::String& text);
+    /** True when the file is there to be read. Otherwise the status line says that it has gone,
+        unless there is no file (a cancelled chooser) or it is a folder.
+    */
+    bool isStillThere (const juce::File&);
 
     DropTarget dropTargetAt (juce::Point<int>) const;
     void setDropTarget (DropTarget);
+    /** The file a pool item describes, whether or not it is still there. */
     static juce::String poolFileOf (const SourceDetails&);
     static juce::String firstSetFile (const juce::StringArray&);
     juce::String firstAudioFile (const juce::StringArray&);

@@ -1,4 +1,5 @@
 #include "wavetable/WavetablePage.h"
+#include "look/DrawingHelpers.h"
 #include "wavetable/ImportOptionsDialog.h"
 #include "wavetable/SlotAudio.h"
 #include "wavetable/WavetableSetFile.h"
@@ -53,7 +54,7 @@ juce::String WavetablePage::poolFileOf (const SourceDetails& details)
         return {};
 
     const auto path = description.substring (prefix.length());
-    return juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile() ? path : juce::String();
+    return juce::File::isAbsolutePath (path) ? path : juce::String();
 }
 
 juce::String WavetablePage::firstSetFile (const juce::StringArray& files)
@@ -82,6 +83,12 @@ void WavetablePage::importDroppedFile (DropTarget target, const juce::String& pa
     if ((cell.part == SlotGrid::Part::none && ! target.editor) || path.isEmpty())
         return;
 
+    // Checked before the grid changes: a file gone since the drop adds no wave and moves nothing.
+    const juce::File file (path);
+
+    if (! isStillThere (file))
+        return;
+
     if (cell.part == SlotGrid::Part::addWave)
         setWaveCount (cell.bank, cell.wave + 1);
 
@@ -91,7 +98,6 @@ void WavetablePage::importDroppedFile (DropTarget target, const juce::String& pa
         refreshPreview();
     }
 
-    const juce::File file (path);
     rememberLastFolder ("audio", file);
     requestImport (file);
 }
@@ -99,7 +105,10 @@ void WavetablePage::importDroppedFile (DropTarget target, const juce::String& pa
 //==============================================================================
 bool WavetablePage::isInterestedInDragSource (const SourceDetails& details)
 {
-    return importDialog == nullptr && slotGrid.getMoveDialog() == nullptr && poolFileOf (details).isNotEmpty();
+    const auto path = poolFileOf (details);
+
+    return importDialog == nullptr && slotGrid.getMoveDialog() == nullptr
+        && path.isNotEmpty() && juce::File (path).existsAsFile();
 }
 
 void WavetablePage::itemDragEnter (const SourceDetails& details)   { setDropTarget (dropTargetAt (details.localPosition)); }
@@ -154,5 +163,19 @@ void WavetablePage::filesDropped (const juce::StringArray& files, int x, int y)
         return;
     }
 
-    importDroppedFile (dropTargetAt ({ x, y }), firstAudioFile (files));
+    if (const auto audioFile = firstAudioFile (files); audioFile.isNotEmpty())
+    {
+        importDroppedFile (dropTargetAt ({ x, y }), audioFile);
+        return;
+    }
+
+    // The page took the drag for a file that has gone since.
+    for (const auto& path : files)
+    {
+        if (juce::File::isAbsolutePath (path) && ! juce::File (path).exists())
+        {
+            showFileFailure (fileGoneStatus (juce::File (path)));
+            return;
+        }
+    }
 }

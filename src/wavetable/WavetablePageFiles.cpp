@@ -72,7 +72,7 @@ void WavetablePage::browseOpenSet()
     {
         const auto file = chooser.getResult();
 
-        if (safeThis == nullptr || file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        if (safeThis == nullptr || ! safeThis->isStillThere (file))
             return;
 
         rememberLastFolder (setFolderName, file);
@@ -82,6 +82,9 @@ void WavetablePage::browseOpenSet()
 
 void WavetablePage::confirmOpenSet (const juce::String& path)
 {
+    if (! isStillThere (juce::File (path)))
+        return;
+
     openSetDialog.reset();
     openSetDialog = std::make_unique<VTMDialog> (&look, "OPEN SET", "REPLACE", VTMButton::Style::caution, 440, 220);
     openSetDialog->setMessage ("Replace all slots, BANK COUNT and each bank's waves with " + juce::File (path).getFileName() + "?",
@@ -103,6 +106,10 @@ void WavetablePage::handleOpenSetChoice (bool confirmed, const juce::String& pat
         return;
 
     const juce::File file (path);
+
+    if (! isStillThere (file))
+        return;
+
     WavetableSet set;
     const auto error = readWavetableSetFile (file, set);
 
@@ -141,6 +148,19 @@ void WavetablePage::showFileFailure (const juce::String& text)
     // Unlike a success, a failure may not wait for a transfer to end: the user would believe the
     // file written. The transfer keeps its busy flag and progress, and its result comes after.
     setStatus (busy, statusProgress, text, Palette::red);
+}
+
+bool WavetablePage::isStillThere (const juce::File& file)
+{
+    if (file.existsAsFile())
+        return true;
+
+    // Moved or deleted since it was chosen or dropped: that, not its content, is why nothing
+    // happens. No file at all is a cancelled chooser, and a folder was never a file to read.
+    if (file.getFullPathName().isNotEmpty() && ! file.isDirectory())
+        showFileFailure (fileGoneStatus (file));
+
+    return false;
 }
 
 //==============================================================================

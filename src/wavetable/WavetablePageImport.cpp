@@ -16,7 +16,7 @@ void WavetablePage::chooseAudioToImport()
     {
         const auto file = chooser.getResult();
 
-        if (safeThis == nullptr || ! file.existsAsFile())
+        if (safeThis == nullptr || ! safeThis->isStillThere (file))
             return;
 
         rememberLastFolder ("audio", file);
@@ -27,6 +27,9 @@ void WavetablePage::chooseAudioToImport()
 void WavetablePage::requestImport (const juce::File& file)
 {
     const auto path = file.getFullPathName();
+
+    if (path.isNotEmpty() && ! isStillThere (file))
+        return;
 
     if (path.isNotEmpty() && ! importOptions.askOnImport)
     {
@@ -65,6 +68,9 @@ void WavetablePage::handleImportOptions (bool confirmed, const juce::File& file)
 
 void WavetablePage::importAudio (const juce::File& file)
 {
+    if (! isStillThere (file))
+        return;
+
     const auto bank = slots.getSelectedBank(), wave = slots.getSelectedWave();
     auto source = SlotAudio::readSource (formatManager, file);
 

@@ -297,6 +297,53 @@ TEST_F (FirmwarePageTest, AnImageSecretMissingOrMalformedIsNamedOnTheStatusLine)
     EXPECT_TRUE (page.getStartButton().isEnabled());
 }
 
+TEST_F (FirmwarePageTest, AnImageGoneBeforeItIsReadIsNamedAndNothingElseHappens)
+{
+    if (! canAnswerFileChoosers())
+        GTEST_SKIP() << "file choosers are native here";
+
+    auto& unit = readyToFlash();
+    const auto going = folder.getChildFile ("going.vtmfw");
+
+    struct Case { const char* name; std::function<void()> loseWhileReading; juce::File chosenAfter; };
+    const Case cases[] {
+        { "picked in the chooser", [this, &going]
+            {
+                page.getBrowseButton().triggerClick();
+                ASSERT_TRUE (pumpUntil ([] { return findOpenFileBrowser() != nullptr; }));
+                ASSERT_TRUE (pickInFileChooser (going, [&going] { going.deleteFile(); }));
+            },
+          folder.getChildFile ("unit.vtmfw") },
+        { "confirmed for flashing", [this, &going]
+            {
+                ASSERT_TRUE (choose (going));
+                auto* dialog = pressStart();
+                ASSERT_NE (dialog, nullptr);
+                going.deleteFile();
+                dialog->getConfirmButton().triggerClick();
+            },
+          going },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        writeImage (going.getFileName());
+        unit.clearLog();
+
+        c.loseWhileReading();
+        EXPECT_FALSE (going.exists());
+        EXPECT_TRUE (pumpUntil ([this] { return statusText() != "Ready to flash" && page.getConfirmDialog() == nullptr
+                                                && ! page.isBusy(); })) << "nothing said";
+        EXPECT_EQ (statusText(), juce::String ("going.vtmfw is no longer there"));
+        EXPECT_EQ (statusColour(), Palette::errorText);
+        EXPECT_EQ (page.getFilePath(), c.chosenAfter.getFullPathName());
+        EXPECT_FALSE (page.getInvalidLabel().isVisible());
+        EXPECT_EQ (page.getProgress(), 0.0);
+        EXPECT_EQ (unit.countReceived ('z'), 0) << "nothing sent to the unit";
+    }
+}
+
 TEST_F (FirmwarePageTest, TheChooserStartsInTheModelsFolderAndFilesAreKeptPerModel)
 {
     if (! canAnswerFileChoosers())

@@ -1,4 +1,5 @@
 #include "support/FileChooserTesting.h"
+#include "support/MessagePump.h"
 
 namespace
 {
@@ -56,6 +57,28 @@ bool answerFileChooser (const juce::File& file)
 
     browser->setRoot (file.getParentDirectory());
     browser->setFileName (file.getFileName());
+    box->exitModalState (1);
+    return true;
+}
+
+bool pickInFileChooser (const juce::File& file, const std::function<void()>& beforeConfirming)
+{
+    auto* box = findOpenChooserWindow();
+    auto* browser = box != nullptr ? findBrowserIn (*box) : nullptr;
+
+    if (browser == nullptr)
+        return false;
+
+    // The list fills in the background; the file can be picked once it shows there. Picked, it
+    // stays the chooser's answer even when it is gone by the time the chooser is confirmed.
+    browser->setRoot (file.getParentDirectory());
+
+    if (! pumpUntil ([&] { browser->setFileName (file.getFileName()); return browser->getHighlightedFile() == file; }))
+        return false;
+
+    if (beforeConfirming != nullptr)
+        beforeConfirming();
+
     box->exitModalState (1);
     return true;
 }

@@ -17,3 +17,9 @@ juce::FileBrowserComponent* findOpenFileBrowser();
     The chooser's callback comes later, from the message loop. Returns false when none is open.
 */
 bool answerFileChooser (const juce::File& file);
+
+/** Picks file in the open chooser's list as a user clicks it, runs beforeConfirming (which may
+    move or delete it), then confirms. The chooser's callback comes later, from the message loop.
+    Returns false when none is open or the file never shows in its list.
+*/
+bool pickInFileChooser (const juce::File& file, const std::function<void()>& beforeConfirming);

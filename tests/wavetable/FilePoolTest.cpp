@@ -99,7 +99,7 @@ TEST_F (FilePoolTest, RemovesTheSelectedRowsAndLeavesTheFiles)
     EXPECT_TRUE (juce::File (paths[1]).existsAsFile());
 }
 
-TEST_F (FilePoolTest, AMissingFileStaysListedButCannotBeChosenOrDragged)
+TEST_F (FilePoolTest, AMissingFileStaysListedAndIsHandedOnWhenChosenButCannotBeDragged)
 {
     auto panel = makePanel();
     const auto there = wav ("there.wav"), gone = wav ("gone.wav");
@@ -112,9 +112,11 @@ TEST_F (FilePoolTest, AMissingFileStaysListedButCannotBeChosenOrDragged)
     EXPECT_EQ (panel->getTooltipForRow (0), gone.getFullPathName() + "\n(missing)");
     EXPECT_EQ (panel->getTooltipForRow (1), there.getFullPathName());
 
+    // Chosen, it goes to the page, which says that it has gone; a row beyond the list is nothing.
     panel->chooseRow (0);
     panel->chooseRow (7);
-    EXPECT_TRUE (chosen.empty());
+    ASSERT_EQ (chosen.size(), 1u);
+    EXPECT_EQ (chosen[0], gone);
 
     panel->getList().selectRow (0);
     EXPECT_TRUE (panel->getDragSourceDescription (panel->getList().getSelectedRows()).isVoid());
@@ -125,8 +127,8 @@ TEST_F (FilePoolTest, AMissingFileStaysListedButCannotBeChosenOrDragged)
                "vtm-pool:" + there.getFullPathName());
 
     panel->returnKeyPressed (1);
-    ASSERT_EQ (chosen.size(), 1u);
-    EXPECT_EQ (chosen[0], there);
+    ASSERT_EQ (chosen.size(), 2u);
+    EXPECT_EQ (chosen[1], there);
 
     // The missing row is drawn dim, the other in the unselected colour.
     juce::Image row (juce::Image::ARGB, 200, 24, true);

@@ -264,11 +264,17 @@ TEST_F (ImportTest, AFailedReadLeavesTheSlotAsItWas)
     const auto beforeCycle = probe.slot (1, 1).cycle;
     const auto beforeSource = probe.slot (1, 1).source;
 
-    for (const auto& file : { garbage, wide, empty, files.folder.getChildFile ("missing.flac") })
+    // A file that is not there is no fault of its content, and is not called one.
+    const std::pair<juce::File, juce::String> cases[] {
+        { garbage, "Can't decode notes.wav" }, { wide, "Can't decode wide.wav" }, { empty, "Can't decode empty.wav" },
+        { files.folder.getChildFile ("missing.flac"), "missing.flac is no longer there" },
+    };
+
+    for (const auto& [file, text] : cases)
     {
         page->setStatus (false, 0.3f, {}, Palette::green);
         page->importAudio (file);
-        EXPECT_EQ (probe.statusText(), "Can't decode " + file.getFileName());
+        EXPECT_EQ (probe.statusText(), text);
         EXPECT_EQ (probe.statusColour(), Palette::red);
         EXPECT_EQ (probe.statusProgress(), 0.3f);
         EXPECT_EQ (probe.slot (1, 1).samples, before) << file.getFileName();

@@ -1,6 +1,8 @@
+#include "support/ComponentTesting.h"
 #include "support/ControllerFixture.h"
 #include "support/FileChooserTesting.h"
 #include "look/SettingsFile.h"
+#include "wavetable/ImportFixtures.h"
 #include "wavetable/WavetablePageProbe.h"
 #include "wavetable/WavetableSetFile.h"
 
@@ -39,6 +41,26 @@ namespace
         setrlimit (RLIMIT_FSIZE, &saved);
         std::signal (SIGXFSZ, previous);
     }
+
+    /** What the user sees of the slots: their sources, cycles and marks, the counts and the selection. */
+    struct PageSnapshot
+    {
+        explicit PageSnapshot (WavetablePageProbe& probe)
+            : bankCount (probe.slots().getBankCount()), waveCounts (probe.slots().getWaveCounts()),
+              selected (probe.slots().getSelectedBank(), probe.slots().getSelectedWave())
+        {
+            for (int b = 0; b < 4; ++b)
+                for (int w = 0; w < 4; ++w)
+                    slots.emplace_back (probe.slot (b, w).source, probe.slot (b, w).cycle, probe.slot (b, w).touched);
+        }
+
+        bool operator== (const PageSnapshot&) const = default;
+
+        int bankCount;
+        std::array<int, 4> waveCounts;
+        std::pair<int, int> selected;
+        std::vector<std::tuple<juce::String, std::vector<float>, bool>> slots;
+    };
 }
 
 struct WavetablePageFilesTest : public ControllerFixture
@@ -250,4 +272,116 @@ TEST_F (WavetablePageFilesTest, SaveWavWritesTheCycleAndAFailedWriteKeepsTheOldF
     EXPECT_EQ (probe.statusColour(), Palette::red);
     EXPECT_TRUE (probe.busy());
     EXPECT_FLOAT_EQ (probe.statusProgress(), 0.4f);
+}
+
+TEST_F (WavetablePageFilesTest, AFileGoneBeforeItIsReadIsNamedAndNothingChanges)
+{
+    TestWindow window (*page, 1180, 648);   // for the SET menu
+    ImportFixtures audio;
+    page->setWaveCount (1, 3);              // B2 shows its add cell, where drops would add a wave
+    const auto addCell = slotCellOnPage (1, 3).getCentre();
+    auto& loadAudio = page->getButton (WavetablePage::Button::loadAudio);
+
+    const auto chooseInChooser = [] (const juce::File& file)
+    {
+        ASSERT_TRUE (pumpUntil ([] { return findOpenFileBrowser() != nullptr; }));
+        ASSERT_TRUE (pickInFileChooser (file, [&file] { file.deleteFile(); }));
+    };
+
+    const auto openSetThroughMenu = [&] (const juce::File& file)
+    {
+        // A menu closes at once in a program that has no focus, as when the user went elsewhere.
+        window.getHost().grabKeyboardFocus();
+        ASSERT_TRUE (pumpUntil ([&] { return window.getHost().hasKeyboardFocus (true); }));
+        window.click (page->getButton (WavetablePage::Button::set).getBounds().getCentre());
+        ASSERT_TRUE (pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }));
+        auto* menu = juce::Component::getCurrentlyModalComponent();
+
+        for (auto key : { juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::returnKey })
+            menu->keyPressed (juce::KeyPress (key));
+
+        chooseInChooser (file);
+    };
+
+    const auto confirm = [] (VTMDialog* dialog)
+    {
+        ASSERT_NE (dialog, nullptr);
+        dialog->dismiss (VTMDialog::confirm);
+    };
+
+    struct Case { const char* name; const char* file; bool chooser; std::function<void (const juce::File&)> act; };
+    const Case cases[] {
+        { "Open set chooser", "going.vtmwt", true, openSetThroughMenu },
+        { "set dropped", "going.vtmwt", false, [&] (const juce::File& f)
+            {
+                ASSERT_TRUE (page->isInterestedInFileDrag ({ f.getFullPathName() }));
+                f.deleteFile();
+                page->filesDropped ({ f.getFullPathName() }, addCell.x, addCell.y);
+            } },
+        { "OPEN SET confirmed", "going.vtmwt", false, [&] (const juce::File& f)
+            {
+                page->confirmOpenSet (f.getFullPathName());
+                f.deleteFile();
+                confirm (probe.openSetDialog());
+            } },
+        { "LOAD AUDIO chooser", "going.wav", true, [&] (const juce::File& f)
+            {
+                loadAudio.triggerClick();
+                chooseInChooser (f);
+            } },
+        { "audio dropped on an add cell", "going.wav", false, [&] (const juce::File& f)
+            {
+                ASSERT_TRUE (page->isInterestedInFileDrag ({ f.getFullPathName() }));
+                f.deleteFile();
+                page->filesDropped ({ f.getFullPathName() }, addCell.x, addCell.y);
+            } },
+        { "IMPORT OPTIONS confirmed", "going.wav", false, [&] (const juce::File& f)
+            {
+                page->requestImport (f);
+                f.deleteFile();
+                confirm (probe.importDialog());
+            } },
+        { "pool item dropped on an add cell", "going.wav", false, [&] (const juce::File& f)
+            {
+                const juce::DragAndDropTarget::SourceDetails item (FilePoolPanel::dragPrefix + f.getFullPathName(), nullptr, addCell);
+                ASSERT_TRUE (page->isInterestedInDragSource (item));
+                page->itemDropped (item);
+                f.deleteFile();   // the import comes one message-loop turn after the drop
+            } },
+        { "pool row loaded", "going.wav", false, [&] (const juce::File& f)
+            {
+                auto& pool = probe.filePool();
+                pool.addFiles ({ f.getFullPathName() });
+                f.deleteFile();
+                pool.chooseRow (pool.getPaths().indexOf (f.getFullPathName()));
+            } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        if (c.chooser && ! canAnswerFileChoosers())
+            continue;   // file choosers open a native dialog here
+
+        auto file = folder.getChildFile (c.file);
+
+        if (file.hasFileExtension (WavetableSetFile::fileExtension))
+            ASSERT_EQ (writeWavetableSet (WavetableSet(), file), juce::String());
+        else
+            file = audio.writeMono (c.file, ImportFixtures::tone (220.0, 48000.0, 4800), 48000.0);
+
+        page->setStatus (false, 0.0f, "earlier text", Palette::dimText);
+        const PageSnapshot before (probe);
+
+        c.act (file);
+        EXPECT_FALSE (file.exists());
+        const auto expected = juce::String (c.file) + " is no longer there";
+        EXPECT_TRUE (pumpUntil ([&] { return probe.statusText() != "earlier text"; })) << "nothing said";
+        EXPECT_EQ (probe.statusText(), expected);
+        EXPECT_EQ (probe.statusColour(), Palette::red);
+        EXPECT_TRUE (PageSnapshot (probe) == before);
+        EXPECT_EQ (probe.openSetDialog(), nullptr);
+        EXPECT_EQ (probe.importDialog(), nullptr);
+    }
 }
