@@ -132,6 +132,8 @@ public:
     void saveSetTo (const juce::File&);
     void confirmOpenSet (const juce::String& path);
     VTMDialog* getOpenSetDialog() const noexcept        { return openSetDialog.get(); }
+    /** The question whether to replace a file that a save would overwrite, while it is open. */
+    VTMDialog* getReplaceDialog() const noexcept        { return replaceDialog.get(); }
     /** Asks where to save the selected slot's cycle as a WAV file, then writes it there. */
     void saveSlotWav();
 
@@ -211,6 +213,10 @@ private:
         unless there is no file (a cancelled chooser) or it is a folder.
     */
     bool isStillThere (const juce::File&);
+    /** Writes at once, unless a file other than the one the chooser warned about would be
+        replaced: then only once the user has agreed to replace that file.
+    */
+    void writeOnceAgreed (const juce::File& chosen, const juce::File& file, std::function<void()> write);
 
     DropTarget dropTargetAt (juce::Point<int>) const;
     void setDropTarget (DropTarget);
@@ -253,6 +259,7 @@ private:
     VTMButton setButton { "SET", VTMButton::Style::secondary };
     std::unique_ptr<juce::FileChooser> setChooser;
     std::unique_ptr<VTMDialog> openSetDialog;
+    std::unique_ptr<VTMDialog> replaceDialog;
 
     WavetableOscSource previewSource;
     juce::AudioDeviceManager deviceManager;

@@ -20,7 +20,8 @@ void WavetablePage::handleSlotMoved (bool swapped, int fromBank, int fromWave, i
 //==============================================================================
 bool WavetablePage::isDialogOpen() const
 {
-    return importDialog != nullptr || slotGrid.getMoveDialog() != nullptr || openSetDialog != nullptr;
+    return importDialog != nullptr || slotGrid.getMoveDialog() != nullptr || openSetDialog != nullptr
+        || replaceDialog != nullptr;
 }
 
 WavetablePage::DropTarget WavetablePage::dropTargetAt (juce::Point<int> p) const

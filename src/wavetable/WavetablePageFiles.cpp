@@ -54,12 +54,42 @@ void WavetablePage::saveSetTo (const juce::File& chosen)
     const auto file = chosen.withFileExtension (WavetableSetFile::fileExtension);
     rememberLastFolder (setFolderName, file);
 
-    const auto error = writeWavetableSet (slots.toSet(), file);
+    writeOnceAgreed (chosen, file, [this, file]
+    {
+        const auto error = writeWavetableSet (slots.toSet(), file);
 
-    if (error.isNotEmpty())
-        showFileFailure (joinStatus ("Not saved", error));
-    else if (! busy)
-        setStatus (false, statusProgress, "Saved the set as " + file.getFileName(), Palette::green);
+        if (error.isNotEmpty())
+            showFileFailure (joinStatus ("Not saved", error));
+        else if (! busy)
+            setStatus (false, statusProgress, "Saved the set as " + file.getFileName(), Palette::green);
+    });
+}
+
+void WavetablePage::writeOnceAgreed (const juce::File& chosen, const juce::File& file, std::function<void()> write)
+{
+    // The chooser asks about the name as the user typed it; the extension comes after that.
+    if (file == chosen || ! file.existsAsFile())
+    {
+        write();
+        return;
+    }
+
+    replaceDialog.reset();
+    replaceDialog = std::make_unique<VTMDialog> (&look, "REPLACE FILE", "REPLACE", VTMButton::Style::caution, 440, 220);
+    replaceDialog->setMessage ("A file named " + file.getFileName() + " is already in "
+                                   + file.getParentDirectory().getFileName() + ". Replace it?",
+                               "What it holds now is lost. CANCEL saves nothing.");
+    replaceDialog->onResult = [safeThis = SafePointer<WavetablePage> (this), write = std::move (write)] (bool confirmed)
+    {
+        if (safeThis == nullptr)
+            return;
+
+        safeThis->replaceDialog.reset();
+
+        if (confirmed)
+            write();
+    };
+    replaceDialog->showIn (*this);
 }
 
 //==============================================================================
@@ -180,8 +210,11 @@ void WavetablePage::saveSlotWav()
         const auto file = chosen.withFileExtension ("wav");
         rememberLastFolder ("audio", file);
 
-        if (! safeThis->writeSlotWav (file))
-            safeThis->showFileFailure (joinStatus ("WAV not saved", "couldn't write " + file.getFileName()));
+        safeThis->writeOnceAgreed (chosen, file, [page = safeThis.getComponent(), file]
+        {
+            if (! page->writeSlotWav (file))
+                page->showFileFailure (joinStatus ("WAV not saved", "couldn't write " + file.getFileName()));
+        });
     });
 }
 

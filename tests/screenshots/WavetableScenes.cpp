@@ -1,5 +1,5 @@
 // The WAVETABLE page: the factory set, a recording imported into the selected slot, the file pool
-// open, and the import options.
+// open, the import options, and the question before a save replaces a file.
 
 #include "screenshots/Screenshots.h"
 #include "look/SettingsFile.h"
@@ -128,5 +128,17 @@ static const RegisterScreenshot importOptions ("wavetable-import-options", []
     WavetableScene s;
     auto& window = s.open();
     s.page().requestImport (s.writeTone ("reed-a2.wav", 110.0));
+    return snapshotWindow (window);
+});
+
+static const RegisterScreenshot replaceFile ("wavetable-replace-file", []
+{
+    // A set saved under a name typed without its extension, where a set of that name already is.
+    WavetableScene s;
+    auto& window = s.open();
+    const auto sets = s.folder.getChildFile ("Evening sets");
+    sets.createDirectory();
+    sets.getChildFile ("warm pads.vtmwt").replaceWithText ("an earlier set");
+    s.page().saveSetTo (sets.getChildFile ("warm pads"));
     return snapshotWindow (window);
 });

@@ -274,6 +274,96 @@ TEST_F (WavetablePageFilesTest, SaveWavWritesTheCycleAndAFailedWriteKeepsTheOldF
     EXPECT_FLOAT_EQ (probe.statusProgress(), 0.4f);
 }
 
+TEST_F (WavetablePageFilesTest, AFileOfTheNameWrittenIsReplacedOnlyOnceTheUserAgrees)
+{
+    if (! canAnswerFileChoosers())
+        GTEST_SKIP() << "file choosers open a native dialog here";
+
+    // The chooser warns about the name as typed; the extension is added after it.
+    const auto saveWavAs = [this] (const juce::File& typed)
+    {
+        page->saveSlotWav();
+        ASSERT_TRUE (pumpUntil ([] { return findOpenFileBrowser() != nullptr; }));
+        answerFileChooser (typed);
+    };
+
+    struct Case { const char* typed; const char* written; bool asks; VTMDialog::Choice answer; };
+    const Case cases[] {
+        { "mine", "mine.vtmwt", true, VTMDialog::confirm },
+        { "mine", "mine.vtmwt", true, VTMDialog::cancel },
+        { "mine.txt", "mine.vtmwt", true, VTMDialog::cancel },
+        { "mine.vtmwt", "mine.vtmwt", false, VTMDialog::cancel },   // warned about by the chooser
+        { "B2_W1", "B2_W1.wav", true, VTMDialog::confirm },
+        { "B2_W1", "B2_W1.wav", true, VTMDialog::cancel },
+        { "B2_W1.wav", "B2_W1.wav", false, VTMDialog::cancel },
+    };
+
+    const juce::String oldContent ("the file that was here");
+    int caseNumber = 0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.typed) + (! c.asks ? "" : c.answer == VTMDialog::confirm ? ", REPLACE" : ", CANCEL"));
+        const auto where = folder.getChildFile ("case" + juce::String (++caseNumber));
+        where.createDirectory();
+        const auto target = where.getChildFile (c.written);
+        target.replaceWithText (oldContent);
+        const auto isWav = target.hasFileExtension ("wav");
+        page->setStatus (false, 0.0f, "earlier text", Palette::dimText);
+
+        if (isWav)
+            saveWavAs (where.getChildFile (c.typed));
+        else
+            page->saveSetTo (where.getChildFile (c.typed));
+
+        const auto untouched = [&] { return target.loadFileAsString() == oldContent; };
+        ASSERT_TRUE (pumpUntil ([&] { return probe.replaceDialog() != nullptr || ! untouched(); }));
+
+        if (c.asks)
+        {
+            auto* dialog = probe.replaceDialog();
+            EXPECT_NE (dialog, nullptr) << "replaced without asking";
+
+            if (dialog == nullptr)
+                continue;
+
+            EXPECT_TRUE (untouched());
+            EXPECT_EQ (dialog->getTitle(), "REPLACE FILE");
+            EXPECT_TRUE (dialog->getMessage().contains (c.written)) << dialog->getMessage();
+            EXPECT_EQ (dialog->getConfirmButton().getButtonText(), "REPLACE");
+            dialog->dismiss (c.answer);
+            ASSERT_TRUE (pumpUntil ([this] { return probe.replaceDialog() == nullptr; }));
+        }
+        else
+        {
+            EXPECT_EQ (probe.replaceDialog(), nullptr) << "asked twice";
+        }
+
+        if (c.asks && c.answer == VTMDialog::cancel)
+        {
+            EXPECT_TRUE (untouched());
+            EXPECT_EQ (target.getSize(), (juce::int64) oldContent.length());
+            EXPECT_EQ (where.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1) << "nothing else written";
+            EXPECT_EQ (probe.statusText(), "earlier text");
+            continue;
+        }
+
+        if (isWav)
+        {
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (target.createInputStream().release(), true));
+            ASSERT_NE (reader, nullptr);
+            EXPECT_EQ (reader->lengthInSamples, 1024);
+        }
+        else
+        {
+            WavetableSet set;
+            EXPECT_EQ (readWavetableSetFile (target, set), juce::String());
+            EXPECT_EQ (probe.statusText(), "Saved the set as mine.vtmwt");
+        }
+    }
+}
+
 TEST_F (WavetablePageFilesTest, AFileGoneBeforeItIsReadIsNamedAndNothingChanges)
 {
     TestWindow window (*page, 1180, 648);   // for the SET menu

@@ -83,6 +83,7 @@ struct WavetablePageProbe
 
     VTMDialog* moveDialog()                              { return grid().getMoveDialog(); }
     VTMDialog* openSetDialog()                           { return page.getOpenSetDialog(); }
+    VTMDialog* replaceDialog()                           { return page.getReplaceDialog(); }
     WavetablePage::ImportOptionsDialog* importDialog()   { return page.getImportDialog(); }
 
     GlowSlider& xFader()                                 { return page.getMorphPad().getXFader(); }
