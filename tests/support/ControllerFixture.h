@@ -71,4 +71,32 @@ struct ControllerFixture : public ::testing::Test
     {
         return repeatUntil (condition, [this] { expire(); }, timeoutMs);
     }
+
+    /** For a unit whose answers come late on the clock (Fault::lateOnClock): moves the clock from
+        one event to the next until the condition holds. The next event is the next answer falling
+        due or, when that comes later, the deadline of the request in flight (the last one the unit
+        received) passing, which sends it again or ends its job; an answer due by the deadline
+        arrives before it passes.
+    */
+    bool passTimeUntil (SimulatedUnit& unit, const std::function<bool()>& condition)
+    {
+        return repeatUntil (condition, [this, &unit, &condition]
+        {
+            const auto log = unit.getLog();
+            const auto deadline = (log.empty() ? clock.now() : log.back().time) + answerDeadlineMs;
+            const auto due = unit.nextAnswerDue();
+            const bool answerFirst = due.has_value() && ! deadlinePassed (*due, deadline);
+            const auto next = answerFirst ? *due : deadline + 1;
+
+            if (deadlinePassed (next, clock.now()))
+                clock.set (next);
+
+            if (answerFirst)
+                unit.sendDueAnswers();
+            else
+                pumpUntil ([&] { return unit.getLog().size() > log.size() || condition(); });
+
+            settle();
+        });
+    }
 };

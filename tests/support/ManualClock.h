@@ -9,6 +9,7 @@
     check of that period or shorter see the new time.
 */
 constexpr int answerDeadlineCheckMs = 50;
+constexpr juce::uint32 answerDeadlineMs = 300;   // after a send, before the request goes again
 constexpr int longestDeadlineCheckMs = 200;
 
 /** A clock that moves only when a test advances it. */

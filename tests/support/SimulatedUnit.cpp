@@ -115,6 +115,31 @@ void SimulatedUnit::releaseHeldAnswers()
         send();
 }
 
+void SimulatedUnit::sendDueAnswers()
+{
+    std::vector<std::function<void()>> answers;
+
+    {
+        std::lock_guard<std::recursive_mutex> sl (lock);
+        const auto t = now();
+
+        while (! dueAnswers.empty() && ! deadlinePassed (dueAnswers.front().due, t))
+        {
+            answers.push_back (std::move (dueAnswers.front().send));
+            dueAnswers.pop_front();
+        }
+    }
+
+    for (auto& send : answers)
+        send();
+}
+
+std::optional<juce::uint32> SimulatedUnit::nextAnswerDue() const
+{
+    std::lock_guard<std::recursive_mutex> sl (lock);
+    return dueAnswers.empty() ? std::nullopt : std::optional (dueAnswers.front().due);
+}
+
 void SimulatedUnit::setAnswerDelay (int ms)
 {
     std::lock_guard<std::recursive_mutex> sl (lock);
@@ -548,6 +573,7 @@ void SimulatedUnit::messageSent (const juce::String& outputIdentifier, const juc
     Received r;
     r.outputIdentifier = outputIdentifier;
     r.raw.assign (raw, raw + size);
+    r.time = now();
     r.command = (size >= 8 && raw[0] == 0xF0) ? raw[6] : -1;
     log.push_back (r);
 
@@ -746,6 +772,17 @@ void SimulatedUnit::answer (const Reply& reply, const Fault& fault)
     {
         std::lock_guard<std::recursive_mutex> sl (lock);
         heldAnswers.push_back (sendNow);
+        return;
+    }
+
+    if (clock != nullptr && fault.dueOnClock)
+    {
+        // After every answer that falls due no later, those made before it included.
+        std::lock_guard<std::recursive_mutex> sl (lock);
+        const DueAnswer late { now() + (juce::uint32) delay, sendNow };
+        const auto after = std::find_if (dueAnswers.begin(), dueAnswers.end(),
+                                         [&] (const DueAnswer& a) { return deadlinePassed (a.due, late.due); });
+        dueAnswers.insert (after, late);
         return;
     }
 

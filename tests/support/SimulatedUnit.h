@@ -19,7 +19,8 @@
     callbacks on the backend's thread.
 
     Per command, a fault script can change what the next requests get: no answer, a late answer,
-    two answers, busy, a rejection, or a malformed answer. The unit logs every frame it received.
+    two answers, busy, a rejection, or a malformed answer. The unit logs every frame it received,
+    with the time it came.
 
     Requests are handled on the sender's thread. Delayed actions (late answers in clock mode, the
     port changes of the update mode) run on the message thread, so create, drive and destroy the
@@ -62,6 +63,7 @@ public:
         int delayMs = 0;                    // answer (or leave, or come back) this much later
         bool realTime = false;              // wait the delay even when a clock is attached
         bool held = false;                  // keep the answer until releaseHeldAnswers()
+        bool dueOnClock = false;            // with a clock: keep the answer until sendDueAnswers() finds it due
         int copies = 1;                     // 2 answers twice
         juce::uint8 status = 2;             // for reject
         std::vector<juce::uint8> payload;   // for custom
@@ -71,6 +73,7 @@ public:
         static Fault dropped()                          { return of (Kind::drop); }
         static Fault late (int ms)                      { Fault f; f.delayMs = ms; return f; }
         static Fault heldBack()                         { Fault f; f.held = true; return f; }
+        static Fault lateOnClock (int ms)               { Fault f; f.delayMs = ms; f.dueOnClock = true; return f; }
         static Fault twice()                            { Fault f; f.copies = 2; return f; }
         static Fault busyAnswer()                       { return of (Kind::busy); }
         static Fault rejected (juce::uint8 status = 2)  { auto f = of (Kind::reject); f.status = status; return f; }
@@ -92,6 +95,15 @@ public:
 
     /** Sends the answers that faults held back, in the order they were made. */
     void releaseHeldAnswers();
+
+    /** Answers late on the attached clock (Fault::lateOnClock) fall due once the clock has moved
+        their delay past the moment their request came; this sends those due now, in the order they
+        fell due. Without it they wait, however far the clock moves, so that a test decides what
+        the program sees first at a moment: an answer, or its own deadline passing.
+    */
+    void sendDueAnswers();
+    /** When the next answer late on the clock falls due; none when none waits. */
+    std::optional<juce::uint32> nextAnswerDue() const;
 
     /** A delay added to every answer (for measuring round trips). */
     void setAnswerDelay (int ms);
@@ -189,6 +201,7 @@ public:
     {
         juce::String outputIdentifier;
         std::vector<juce::uint8> raw;       // the whole message, F0 to F7
+        juce::uint32 time = 0;              // when it came: the attached clock, else JUCE's millisecond counter
         int command = -1;                   // byte 6, or -1 when there is none
         std::vector<juce::uint8> payload;   // decoded; an update-mode block's bytes after byte 7 as they came
         bool accepted = false;              // passed every check
@@ -263,6 +276,14 @@ private:
     bool leaving = false, returning = false;
 
     std::vector<std::function<void()>> heldAnswers;
+
+    struct DueAnswer
+    {
+        juce::uint32 due = 0;
+        std::function<void()> send;
+    };
+
+    std::deque<DueAnswer> dueAnswers;       // in the order they fall due
 
     Settings settings;
     std::vector<juce::uint8> versionBytes;

@@ -308,7 +308,7 @@ TEST_F (SimulatedUnitTest, FaultScriptShapesTheNextAnswers)
     EXPECT_EQ (last.raw, rawOf (SimulatedUnit::makeRequest ('x', { 1, 0x30, 0x3A })));
 }
 
-TEST_F (SimulatedUnitTest, LateAnswerAdvancesTheAttachedClockInsteadOfSleeping)
+TEST_F (SimulatedUnitTest, LateAnswersKeepToTheAttachedClockInsteadOfSleeping)
 {
     ManualClock clock (5000);
     auto& unit = addUnit (Model::ithrane);
@@ -334,6 +334,38 @@ TEST_F (SimulatedUnitTest, LateAnswerAdvancesTheAttachedClockInsteadOfSleeping)
     ASSERT_EQ (exchange ('w').size(), 1u);
     EXPECT_GE (juce::Time::getMillisecondCounter() - sent, 35u);
     EXPECT_EQ (clock.now(), 5400u);
+
+    // Late on the clock, an answer falls due when the clock has moved its delay past its request,
+    // and goes out only when the test sends the answers due, in the order they fell due.
+    unit.addFault ('w', Fault::lateOnClock (400));
+    unit.addFault ('o', Fault::lateOnClock (100));
+    EXPECT_TRUE (exchange ('w').empty());
+    clock.advance (50);
+    EXPECT_TRUE (exchange ('o').empty());
+    EXPECT_EQ (unit.getLog().back().time, 5450u);
+    EXPECT_EQ (unit.nextAnswerDue(), std::optional<juce::uint32> (5550));
+
+    pumpFor (30);
+    backend.waitUntilDelivered();
+    EXPECT_TRUE (collector.take().empty());
+    EXPECT_EQ (clock.now(), 5450u);
+
+    auto commandsDueAt = [&] (juce::uint32 t)
+    {
+        clock.set (t);
+        unit.sendDueAnswers();
+        backend.waitUntilDelivered();
+        std::string commands;
+        for (auto& m : collector.take())
+            commands += (char) split (m).command;
+        return commands;
+    };
+
+    EXPECT_EQ (commandsDueAt (5549), "");
+    EXPECT_EQ (commandsDueAt (5799), "o");
+    EXPECT_EQ (unit.nextAnswerDue(), std::optional<juce::uint32> (5800));
+    EXPECT_EQ (commandsDueAt (5800), "w");
+    EXPECT_FALSE (unit.nextAnswerDue().has_value());
 }
 
 TEST_F (SimulatedUnitTest, TablesStoredAreReadBackInCheckedChunks)
