@@ -7,13 +7,13 @@ ControlsPollJob::ControlsPollJob (Done done)
 {
 }
 
-bool ControlsPollJob::acceptAnswer (std::uint8_t command, const std::vector<std::uint8_t>& p)
+LinkJob::AnswerCheck ControlsPollJob::checkAnswer (std::uint8_t command, const std::vector<std::uint8_t>& p)
 {
     if (command != SysExCommand::readControls || p.size() != 6)
-        return false;
+        return AnswerCheck::malformed;
 
     controls = { (p[0] << 8) | p[1], (p[2] << 8) | p[3], p[4], (p[5] & 1) != 0, (p[5] & 2) != 0 };
-    return true;
+    return AnswerCheck::accepted;
 }
 
 void ControlsPollJob::complete (LinkResult result)

@@ -17,7 +17,7 @@ public:
 
     explicit ControlsPollJob (Done);
 
-    bool acceptAnswer (std::uint8_t command, const std::vector<std::uint8_t>& payload) override;
+    AnswerCheck checkAnswer (std::uint8_t command, const std::vector<std::uint8_t>& payload) override;
 
 private:
     void complete (LinkResult) override;

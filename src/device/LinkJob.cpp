@@ -25,9 +25,9 @@ void LinkJob::append (LinkRequest request)
     ++totalSteps;
 }
 
-bool LinkJob::acceptAnswer (std::uint8_t, const std::vector<std::uint8_t>&)
+LinkJob::AnswerCheck LinkJob::checkAnswer (std::uint8_t, const std::vector<std::uint8_t>&)
 {
-    return false;
+    return AnswerCheck::malformed;
 }
 
 void LinkJob::finish (LinkResult result)

@@ -9,7 +9,7 @@
     of their answers, the results it gathers and its one completion.
 
     A plain LinkJob's requests are acknowledged and nothing more; jobs that read answers override
-    acceptAnswer(). The RequestEngine runs it; the DeviceController decides when.
+    checkAnswer(). The RequestEngine runs it; the DeviceController decides when.
 */
 class LinkJob
 {
@@ -35,8 +35,15 @@ public:
     /** Reports the job's end, once. */
     void finish (LinkResult);
 
-    /** Checks a decoded answer to the request in flight; true when it completes the request. */
-    virtual bool acceptAnswer (std::uint8_t command, const std::vector<std::uint8_t>& payload);
+    /** What an answer with the awaited letter is to the request in flight: its answer (accepted);
+        a whole answer that names another request, as the late answer to an earlier request's
+        resend does (stale: it is ignored, and the request waits on for its own); or a damaged one
+        (malformed: the request goes again). Only answers that echo their request can be stale.
+    */
+    enum class AnswerCheck { accepted, stale, malformed };
+
+    /** Checks a decoded answer to the request in flight, and keeps what an accepted one carries. */
+    virtual AnswerCheck checkAnswer (std::uint8_t command, const std::vector<std::uint8_t>& payload);
 
     std::function<void (float)> onProgress;
 

@@ -162,10 +162,14 @@ void RequestEngine::handleReply (const std::vector<std::uint8_t>& body, int answ
 
     std::vector<std::uint8_t> payload;
 
-    if (decodeNibbles (body, payload) && job->acceptAnswer (command, payload))
-        stepDone();
-    else
-        retryFront();
+    switch (decodeNibbles (body, payload) ? job->checkAnswer (command, payload) : LinkJob::AnswerCheck::malformed)
+    {
+        case LinkJob::AnswerCheck::accepted:    stepDone(); break;
+        case LinkJob::AnswerCheck::malformed:   retryFront(); break;
+
+        // Its own answer may still come; if not, the deadline sends it again.
+        case LinkJob::AnswerCheck::stale:       break;
+    }
 }
 
 void RequestEngine::stepDone()

@@ -57,42 +57,42 @@ SettingsJob::SettingsJob (const std::optional<ZandrelConfigParams>& params, Zand
 {
 }
 
-bool SettingsJob::acceptAnswer (std::uint8_t command, const std::vector<std::uint8_t>& p)
+LinkJob::AnswerCheck SettingsJob::checkAnswer (std::uint8_t command, const std::vector<std::uint8_t>& p)
 {
     if (command != SysExCommand::readSettings)
-        return false;
+        return AnswerCheck::malformed;
 
     switch (layout)
     {
         case Layout::veloria:
             if (p.size() != 5 || p[0] != 2 || p[1] > 1)
-                return false;
+                return AnswerCheck::malformed;
 
             userConfig.mode = p[1];
             userConfig.pitchSlope = ((p[2] << 8) | p[3]) / 10000.0;
             calibrating = (p[4] & 1) != 0;
-            return true;
+            return AnswerCheck::accepted;
 
         case Layout::ithrane:
             if (p.size() != 3 || p[0] != 1 || p[1] > 1 || p[2] > 15)
-                return false;
+                return AnswerCheck::malformed;
 
             userConfig.mode = p[1];
             userConfig.channel = p[2];
-            return true;
+            return AnswerCheck::accepted;
 
         case Layout::zandrel:
             if (p.size() != 4 || p[0] != 1 || p[2] > 15 || ! isAcceptedController (p[3]))
-                return false;
+                return AnswerCheck::malformed;
 
             zandrelConfig.envelopeCcOn = (p[1] & 1) != 0;
             zandrelConfig.followsLevel = (p[1] & 2) != 0;
             zandrelConfig.channel = p[2];
             zandrelConfig.controller = p[3];
-            return true;
+            return AnswerCheck::accepted;
     }
 
-    return false;
+    return AnswerCheck::malformed;
 }
 
 void SettingsJob::complete (LinkResult result)

@@ -20,7 +20,7 @@ public:
     /** Reads (no params) or writes and reads a Zandrel's settings. */
     SettingsJob (const std::optional<ZandrelConfigParams>&, ZandrelDone);
 
-    bool acceptAnswer (std::uint8_t command, const std::vector<std::uint8_t>& payload) override;
+    AnswerCheck checkAnswer (std::uint8_t command, const std::vector<std::uint8_t>& payload) override;
 
 private:
     void complete (LinkResult) override;

@@ -7,13 +7,13 @@ VersionQueryJob::VersionQueryJob (Done done)
 {
 }
 
-bool VersionQueryJob::acceptAnswer (std::uint8_t command, const std::vector<std::uint8_t>& p)
+LinkJob::AnswerCheck VersionQueryJob::checkAnswer (std::uint8_t command, const std::vector<std::uint8_t>& p)
 {
     if (command != SysExCommand::firmwareVersion || p.size() < 17 || p[0] == 0)
-        return false;
+        return AnswerCheck::malformed;
 
     version = decodeVersionText (p);
-    return true;
+    return AnswerCheck::accepted;
 }
 
 void VersionQueryJob::complete (LinkResult result)

@@ -10,7 +10,7 @@ public:
 
     explicit VersionQueryJob (Done);
 
-    bool acceptAnswer (std::uint8_t command, const std::vector<std::uint8_t>& payload) override;
+    AnswerCheck checkAnswer (std::uint8_t command, const std::vector<std::uint8_t>& payload) override;
 
 private:
     void complete (LinkResult) override;

@@ -15,7 +15,7 @@ public:
         int waveCounts[4] {};
     };
 
-    bool acceptAnswer (std::uint8_t command, const std::vector<std::uint8_t>& payload) override;
+    AnswerCheck checkAnswer (std::uint8_t command, const std::vector<std::uint8_t>& payload) override;
 
 protected:
     WavetableJob (std::vector<LinkRequest>, std::function<void (float)> onProgress);
@@ -24,7 +24,7 @@ protected:
     virtual void directoryRead() {}
 
     /** Checks a table chunk asked for by the request in flight. */
-    virtual bool acceptChunk (const std::vector<std::uint8_t>&)   { return false; }
+    virtual AnswerCheck checkChunk (const std::vector<std::uint8_t>&)   { return AnswerCheck::malformed; }
 
     static LinkRequest directoryRequest();
 

@@ -21,10 +21,10 @@ void WavetableReadJob::directoryRead()
     }
 }
 
-bool WavetableReadJob::acceptChunk (const std::vector<std::uint8_t>& p)
+LinkJob::AnswerCheck WavetableReadJob::checkChunk (const std::vector<std::uint8_t>& p)
 {
     if (p.size() != 262)
-        return false;
+        return AnswerCheck::malformed;
 
     // The request in flight carries [table id, chunk]: its body after F0 'V' 'T' 'M' 00 02 has
     // the same shape as an answer's ([command low, command high, nibble pairs]).
@@ -33,17 +33,23 @@ bool WavetableReadJob::acceptChunk (const std::vector<std::uint8_t>& p)
     decodeNibbles ({ request.getRawData() + 6, request.getRawData() + request.getRawDataSize() - 1 }, asked);
 
     if (asked.size() != 2)
-        return false;
+        return AnswerCheck::malformed;
 
     const auto tableId = asked[0], chunk = asked[1];
 
-    if (p[0] != tableId || p[1] != chunk || crc32Words (p.data() + 2, 256) != readCrc (p.data() + 258))
-        return false;
+    // An answer that names another chunk is a late one, to an earlier send of a chunk already
+    // read: this chunk's own answer may still come, and asking again would only call out one
+    // more late answer. Whose answer it is counts before whether its data came through whole.
+    if (p[0] != tableId || p[1] != chunk)
+        return AnswerCheck::stale;
+
+    if (crc32Words (p.data() + 2, 256) != readCrc (p.data() + 258))
+        return AnswerCheck::malformed;
 
     auto& table = tables[tableId / 8];
     table.resize (2048, 0);
     std::copy (p.begin() + 2, p.begin() + 258, table.begin() + chunk * 256);
-    return true;
+    return AnswerCheck::accepted;
 }
 
 void WavetableReadJob::complete (LinkResult result)

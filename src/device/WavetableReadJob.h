@@ -14,7 +14,7 @@ public:
 
 private:
     void directoryRead() override;
-    bool acceptChunk (const std::vector<std::uint8_t>&) override;
+    AnswerCheck checkChunk (const std::vector<std::uint8_t>&) override;
     void complete (LinkResult) override;
 
     Done onDone;

@@ -175,14 +175,21 @@ TEST_F (WavetableTransferTest, ReadEdgeCases)
     unit.fillSlot (1, patternTable (8));
     unit.setLayout ({ 1, { 2, 1, 1, 1 } });
 
-    {   // a bad CRC and a wrong echo are asked for again
+    {   // a damaged chunk is asked for again at once; one that names another chunk is not its
+        // answer, so the chunk waits for its own until the deadline sends it again
         unit.addFault ('q', Fault::malformed (Fault::Kind::badCrc));
+        unit.addFault ('q', Fault::customAnswer (Bytes (10, 0)));                  // too short
         unit.addFault ('q', Fault::malformed (Fault::Kind::wrongEcho));
         Transfer done;
         read (done);
+        settle();
+        EXPECT_EQ (unit.countReceived ('q'), 3);
+        EXPECT_EQ (done.calls, 0);
+
+        expire();
         ASSERT_TRUE (pumpUntil ([&] { return done.calls > 0; }));
         EXPECT_EQ (done.result, Result::success);
-        EXPECT_EQ (unit.countReceived ('q'), 18);
+        EXPECT_EQ (unit.countReceived ('q'), 19);
         EXPECT_EQ (done.tables[0], patternTable (7));
     }
 
@@ -226,6 +233,37 @@ TEST_F (WavetableTransferTest, ReadEdgeCases)
         EXPECT_EQ (unit.countReceived ('s'), 2);
         EXPECT_EQ (done.info.bankCount, 255);
         EXPECT_EQ (unit.countReceived ('q'), 16 * 8);
+    }
+}
+
+TEST_F (WavetableTransferTest, ReadCompletesWhenEveryAnswerComesAfterTheRequestWasSentAgain)
+{
+    // Each request is answered within its four sends, and so are its resends: those answers come
+    // while later chunks are awaited.
+    auto& unit = connect (Model::veloria);
+    unit.fillSlot (1, patternTable (5));
+    unit.setDirectoryOverride (Bytes { 3, 1, 0x00, 0x02, 1, 2, 1, 1, 1 });   // slot 1 alone
+
+    for (const int delayMs : { 350, 650, 1000 })   // past one, two and three deadlines
+    {
+        SCOPED_TRACE (delayMs);
+        unit.clearLog();
+        unit.setDefaultFault ('s', Fault::lateOnClock (delayMs));
+        unit.setDefaultFault ('q', Fault::lateOnClock (delayMs));
+
+        Transfer done;
+        read (done);
+        ASSERT_TRUE (passTimeUntil (unit, [&] { return done.calls > 0; }));
+        EXPECT_EQ (done.result, Result::success);
+        ASSERT_EQ (done.tables.size(), 1u);
+        EXPECT_EQ (done.tables[1], patternTable (5));
+        EXPECT_FLOAT_EQ (done.progress.back(), 1.0f);
+
+        // Late answers to resends come after their job: they find nothing to answer.
+        clock.advance ((juce::uint32) delayMs);
+        unit.sendDueAnswers();
+        settle();
+        EXPECT_EQ (done.calls, 1);
     }
 }
 
