@@ -1,5 +1,6 @@
-// The firmware page's scenes: no file, a usable file, an unusable one, the confirmation, an update
-// halfway, and the two kinds of ending.
+// The firmware page's scenes: no file, a usable file, an unusable one, one refused for a malformed
+// image secret, one gone before FLASH, the confirmation, an update halfway, and the two kinds of
+// ending.
 
 #include "screenshots/Screenshots.h"
 #include "look/SettingsFile.h"
@@ -93,6 +94,23 @@ namespace
     {
         FirmwareScene s;
         s.choose ("ithrane-2.5.0.vtmfw", "ithrane");
+        return s.snapshot();
+    });
+
+    const RegisterScreenshot malformedSecret ("firmware-secret-malformed", []
+    {
+        FirmwareScene s;
+        writeSetting (firmwareImageSecretSettingKey, FirmwareImageBuilder::testSecretHex().dropLastCharacters (1));
+        s.choose ("veloria-2.5.0.vtmfw");
+        return s.snapshot();
+    });
+
+    const RegisterScreenshot imageGone ("firmware-image-gone", []
+    {
+        FirmwareScene s;
+        s.choose ("veloria-2.5.0.vtmfw");
+        s.folder.getChildFile ("veloria-2.5.0.vtmfw").deleteFile();
+        s.confirm();
         return s.snapshot();
     });
 

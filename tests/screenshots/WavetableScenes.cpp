@@ -1,5 +1,6 @@
 // The WAVETABLE page: the factory set, a recording imported into the selected slot, the file pool
-// open, the import options, and the question before a save replaces a file.
+// open, the import options, the question before a save replaces a file, and a chosen file that has
+// gone before it could be read.
 
 #include "screenshots/Screenshots.h"
 #include "look/SettingsFile.h"
@@ -140,5 +141,16 @@ static const RegisterScreenshot replaceFile ("wavetable-replace-file", []
     sets.createDirectory();
     sets.getChildFile ("warm pads.vtmwt").replaceWithText ("an earlier set");
     s.page().saveSetTo (sets.getChildFile ("warm pads"));
+    return snapshotWindow (window);
+});
+
+static const RegisterScreenshot fileGone ("wavetable-file-gone", []
+{
+    // Chosen, then moved away by another program before the page read it.
+    WavetableScene s;
+    auto& window = s.open();
+    const auto going = s.writeTone ("going.wav", 110.0);
+    going.deleteFile();
+    s.page().requestImport (going);
     return snapshotWindow (window);
 });
