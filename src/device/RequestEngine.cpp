@@ -4,6 +4,11 @@
 namespace
 {
     constexpr juce::uint32 replyTimeoutMs = 300;
+
+    // How long the next request waits after the last send or answer for the answers still owed to
+    // the sends before it. A late unit answers them as far apart as they went out, at most a reply
+    // deadline; a lost send never draws its answer, and this is all it costs.
+    constexpr juce::uint32 earlierAnswersWaitMs = 2 * replyTimeoutMs;
     constexpr int maxResends = 3;
 
     /** The request receiver takes every answer of the normal mode; the engine sorts them. */
@@ -35,6 +40,11 @@ LinkResult RequestEngine::open (const juce::String& inputId, const juce::String&
         return LinkResult::success;
 
     closePorts();
+
+    // Answers owed by another unit can never come in here.
+    if (inputId != unansweredInputId)
+        unansweredSends = 0;
+
     output = backend.openOutput (outputId);
 
     if (output == nullptr)
@@ -91,7 +101,43 @@ void RequestEngine::run (std::unique_ptr<LinkJob> newJob)
     awaitingReply = false;
     retries = 0;
     replyTimer.startTimer (50);
-    sendFront();
+    sendFrontOnceAnswered();
+}
+
+void RequestEngine::sendFrontOnceAnswered()
+{
+    awaitingEarlierAnswers = awaitsEarlierAnswers();
+
+    if (! awaitingEarlierAnswers)
+        sendFront();
+}
+
+bool RequestEngine::awaitsEarlierAnswers()
+{
+    if (unansweredSends > 0 && deadlinePassed (clock.now(), lastExchange + earlierAnswersWaitMs))
+        unansweredSends = 0;   // lost on the way, or never to come
+
+    return unansweredSends > 0;
+}
+
+void RequestEngine::takeEarlierAnswer()
+{
+    if (unansweredSends == 0)
+        return;   // no send awaits it: a unit answering twice, or one past the wait
+
+    noteAnswer();
+
+    if (awaitingEarlierAnswers && unansweredSends == 0)
+    {
+        awaitingEarlierAnswers = false;
+        sendFront();
+    }
+}
+
+void RequestEngine::noteAnswer()
+{
+    unansweredSends = juce::jmax (0, unansweredSends - 1);
+    lastExchange = clock.now();
 }
 
 void RequestEngine::sendFront()
@@ -106,13 +152,29 @@ void RequestEngine::sendFront()
     if (output != nullptr)
         output->sendMessageNow (job->front().message);
 
+    ++unansweredSends;
+    unansweredInputId = openInputId;
+    lastExchange = clock.now();
     awaitingReply = true;
-    replyDeadline = clock.now() + replyTimeoutMs;
+    replyDeadline = lastExchange + replyTimeoutMs;
 }
 
 void RequestEngine::checkReplyTimeout()
 {
-    if (job != nullptr && awaitingReply && deadlinePassed (clock.now(), replyDeadline))
+    if (job == nullptr)
+        return;
+
+    if (awaitingEarlierAnswers)
+        sendFrontOnceAnswered();
+    else if (awaitingReply && deadlinePassed (clock.now(), replyDeadline))
+        retryFront();
+}
+
+void RequestEngine::resendUnlessAnswerAwaited()
+{
+    // Another send of this request may still be answered, and well: its answer, or its deadline,
+    // decides. Sending now would only call out one more answer to wait for.
+    if (unansweredSends == 0)
         retryFront();
 }
 
@@ -132,7 +194,14 @@ void RequestEngine::retryFront()
 
 void RequestEngine::handleReply (const std::vector<std::uint8_t>& body, int answerIndex)
 {
-    if (job == nullptr || ! awaitingReply || answerIndex < firstReplyIndex || body.size() < 2)
+    if (body.size() < 2)
+        return;
+
+    if (job == nullptr || ! awaitingReply)
+        return takeEarlierAnswer();
+
+    // Taken in before the request went out: owed to the sends before it, which have been settled.
+    if (answerIndex < firstReplyIndex)
         return;
 
     const auto command = body[0];
@@ -140,19 +209,17 @@ void RequestEngine::handleReply (const std::vector<std::uint8_t>& body, int answ
 
     if (command == SysExCommand::acknowledge)
     {
+        if (status == 0 && job->front().expectedReply != SysExCommand::acknowledge)
+            return;
+
+        noteAnswer();
+
         if (status == 0)
-        {
-            if (job->front().expectedReply == SysExCommand::acknowledge)
-                stepDone();
-        }
+            stepDone();
         else if (status == 1)
-        {
-            retryFront();
-        }
+            resendUnlessAnswerAwaited();
         else
-        {
             finish (LinkResult::rejected);
-        }
 
         return;
     }
@@ -164,8 +231,8 @@ void RequestEngine::handleReply (const std::vector<std::uint8_t>& body, int answ
 
     switch (decodeNibbles (body, payload) ? job->checkAnswer (command, payload) : LinkJob::AnswerCheck::malformed)
     {
-        case LinkJob::AnswerCheck::accepted:    stepDone(); break;
-        case LinkJob::AnswerCheck::malformed:   retryFront(); break;
+        case LinkJob::AnswerCheck::accepted:    noteAnswer(); stepDone(); break;
+        case LinkJob::AnswerCheck::malformed:   noteAnswer(); resendUnlessAnswerAwaited(); break;
 
         // Its own answer may still come; if not, the deadline sends it again.
         case LinkJob::AnswerCheck::stale:       break;
@@ -178,7 +245,7 @@ void RequestEngine::stepDone()
     retries = 0;
 
     if (job->advance())
-        sendFront();
+        sendFrontOnceAnswered();
     else
         finish (LinkResult::success);
 }
@@ -186,7 +253,7 @@ void RequestEngine::stepDone()
 std::unique_ptr<LinkJob> RequestEngine::end()
 {
     replyTimer.stopTimer();
-    awaitingReply = false;
+    awaitingReply = awaitingEarlierAnswers = false;
     auto ended = std::move (job);
 
     if (keepPortsBetweenJobs == nullptr || ! keepPortsBetweenJobs())

@@ -9,6 +9,11 @@
 
 /** Runs one LinkJob at a time on the selected unit's ports: sends its requests one by one, waits
     for each answer, resends on silence or a resend request, and ends the job once.
+
+    Most answers carry no echo of their request, so the engine keeps count: each send draws at
+    most one answer. A request that went out more than once may still draw answers after one of
+    them was taken; the next request (of the same job or the next one to the same unit) goes only
+    once those have come, or once none has come for a while, so they cannot stand for its own.
 */
 class RequestEngine
 {
@@ -48,6 +53,11 @@ public:
 
 private:
     void sendFront();
+    void sendFrontOnceAnswered();
+    bool awaitsEarlierAnswers();
+    void takeEarlierAnswer();
+    void noteAnswer();
+    void resendUnlessAnswerAwaited();
     void checkReplyTimeout();
     void handleReply (const std::vector<std::uint8_t>& body, int answerIndex);
     void retryFront();
@@ -63,9 +73,16 @@ private:
     juce::String openInputId, openOutputId;
     CallbackTimer replyTimer;
     bool awaitingReply = false;
+    bool awaitingEarlierAnswers = false;   // the request in front waits to go out
     int firstReplyIndex = 0;   // index of the first answer accepted after the request in flight first went out
     int retries = 0;
     juce::uint32 replyDeadline = 0;
+
+    // Sends still without an answer, to the unit on this input: of the request in flight, or of
+    // the one before it when that was taken with sends outstanding.
+    int unansweredSends = 0;
+    juce::uint32 lastExchange = 0;   // the last send or answer
+    juce::String unansweredInputId;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RequestEngine)
 };

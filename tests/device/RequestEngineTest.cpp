@@ -286,8 +286,9 @@ TEST_F (RequestEngineTest, ARequestDuringTheVersionQueryIsParkedAndASecondIsBusy
     EXPECT_EQ (refused.calls, 1);
     EXPECT_EQ (refused.result, Result::busy);
 
-    expire();                                    // the query's resend is answered
-    ASSERT_TRUE (pumpUntil ([&] { return parked.calls > 0; }));
+    // The query's resend is answered; the parked request goes once the lost send's answer has
+    // had its time to come.
+    ASSERT_TRUE (expireUntil ([&] { return parked.calls > 0; }));
     EXPECT_EQ (parked.result, Result::success);
     EXPECT_EQ (parked.zandrel.controller, 74);
     EXPECT_EQ (state.getFirmwareStatus(), 1);
@@ -443,6 +444,84 @@ TEST_F (RequestEngineTest, AnAnswerTakenInBeforeARequestWentOutIsNotItsReply)
         settle();
         link.reset();
         unit.unplug();
+    }
+}
+
+TEST_F (RequestEngineTest, AnAnswerToAnEarlierSendNeverStandsForTheNextRequest)
+{
+    // A unit answering past the deadline gets a request twice and answers both sends. The second
+    // answer carries no echo and comes while the next request, or the next job's, is awaited: it
+    // must not pass for that request's answer. A prompt unit gets each request once and waits for
+    // nothing.
+    struct Case { const char* name; juce::uint8 late; int lateMs; bool firstReads; std::optional<Fault> secondWrite;
+                  bool calibrate; Result result; int slope; };
+    const Case cases[] = {
+        { "prompt unit",                              'x', 0,   false, std::nullopt,     false, Result::success,  15000 },
+        { "prompt unit, refused",                     'x', 0,   false, std::nullopt,     true,  Result::rejected, 12000 },
+        { "late acknowledgements, refused next",      'x', 400, false, std::nullopt,     true,  Result::rejected, 12000 },
+        { "late acknowledgements, next answer lost",  'x', 400, false, Fault::dropped(), false, Result::success,  15000 },
+        { "late reads, a write after a read",         'w', 400, true,  std::nullopt,     false, Result::success,  15000 },
+        { "late reads, a write after a write",        'w', 400, false, std::nullopt,     false, Result::success,  15000 },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto port = "Veloria " + juce::String (&c - cases + 1);
+        auto& unit = connect (Model::veloria, port, port);
+        ASSERT_EQ (state.getInputIdentifier(), port);
+        unit.setSettings ({ 0, 10000 });
+        unit.clearLog();
+
+        if (c.lateMs > 0)
+            unit.setDefaultFault (c.late, Fault::lateOnClock (c.lateMs));
+
+        Outcome first, second;
+        auto writeAgain = [&] (auto r, auto p, bool calibrating)
+        {
+            record (first) (r, p, calibrating);
+            unit.setCalibrating (c.calibrate);
+
+            if (c.secondWrite.has_value())
+                unit.addFault ('x', *c.secondWrite);
+
+            controller->writeVeloriaSettings ({ 0, 1.5 }, record (second));   // as soon as the values show
+        };
+
+        const auto start = clock.now();
+
+        if (c.firstReads)
+        {
+            unit.setSettings ({ 0, 12000 });
+            controller->readVeloriaSettings (writeAgain);
+        }
+        else
+        {
+            controller->writeVeloriaSettings ({ 0, 1.2 }, writeAgain);
+        }
+
+        if (c.lateMs == 0)
+        {
+            ASSERT_TRUE (pumpUntil ([&] { return second.calls > 0; }));
+            EXPECT_EQ (clock.now(), start);
+            EXPECT_EQ (unit.countReceived ('x'), c.firstReads ? 1 : 2);
+        }
+        else
+        {
+            ASSERT_TRUE (passTimeUntil (unit, [&] { return second.calls > 0; }));
+        }
+
+        EXPECT_EQ (first.result, Result::success);
+        EXPECT_DOUBLE_EQ (first.params.pitchSlope, 1.2);
+        EXPECT_EQ (second.result, c.result);
+        EXPECT_EQ (unit.getSettings().slope, c.slope);
+
+        if (c.result == Result::success)
+            EXPECT_DOUBLE_EQ (second.params.pitchSlope, c.slope / 10000.0);
+
+        unit.setCalibrating (false);
+        unit.unplug();
+        controller->scanPorts();
     }
 }
 

@@ -186,8 +186,7 @@ TEST_F (WavetableTransferTest, ReadEdgeCases)
         EXPECT_EQ (unit.countReceived ('q'), 3);
         EXPECT_EQ (done.calls, 0);
 
-        expire();
-        ASSERT_TRUE (pumpUntil ([&] { return done.calls > 0; }));
+        ASSERT_TRUE (expireUntil ([&] { return done.calls > 0; }));
         EXPECT_EQ (done.result, Result::success);
         EXPECT_EQ (unit.countReceived ('q'), 19);
         EXPECT_EQ (done.tables[0], patternTable (7));
@@ -210,12 +209,12 @@ TEST_F (WavetableTransferTest, ReadEdgeCases)
         EXPECT_EQ (done.info.format, 3);
     }
 
-    {   // no banks: nothing to fetch
+    {   // no banks: nothing to fetch (once the lost sends before have had their time to answer)
         unit.clearLog();
         unit.setDirectoryOverride (Bytes { 3, 0, 0xff, 0xff, 1, 4, 4, 4, 4 });
         Transfer done;
         read (done);
-        ASSERT_TRUE (pumpUntil ([&] { return done.calls > 0; }));
+        ASSERT_TRUE (expireUntil ([&] { return done.calls > 0; }));
         EXPECT_EQ (done.result, Result::success);
         EXPECT_TRUE (done.tables.empty());
         EXPECT_EQ (unit.countReceived ('q'), 0);
@@ -264,6 +263,55 @@ TEST_F (WavetableTransferTest, ReadCompletesWhenEveryAnswerComesAfterTheRequestW
         unit.sendDueAnswers();
         settle();
         EXPECT_EQ (done.calls, 1);
+    }
+}
+
+TEST_F (WavetableTransferTest, AnUploadToALateUnitStoresEveryTable)
+{
+    // Every table goes out twice to a unit acknowledging past the deadline, and both sends are
+    // acknowledged: the second acknowledgement comes while the next table is awaited. A table the
+    // unit refused as busy must still be sent until the unit has it; an acknowledgement lost on
+    // its way leaves the next table waiting only until the wait for it is over.
+    auto busyLate = Fault::lateOnClock (450);
+    busyLate.kind = Fault::Kind::busy;
+
+    struct Case { const char* name; int delayMs; std::optional<Fault> thirdTable; };
+    const Case cases[] = {
+        { "450 ms late, third table's answer lost", 450,  Fault::dropped() },
+        { "450 ms late, third table busy once",     450,  busyLate },
+        { "a second late",                          1000, std::nullopt },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto port = "Veloria " + juce::String (&c - cases + 1);
+        auto& unit = connect (Model::veloria, port, port);
+        ASSERT_EQ (state.getInputIdentifier(), port);
+
+        unit.setDefaultFault ('p', Fault::lateOnClock (c.delayMs));
+        unit.setDefaultFault ('r', Fault::lateOnClock (c.delayMs));
+
+        if (c.thirdTable.has_value())
+        {
+            unit.addFault ('p', Fault::lateOnClock (c.delayMs), 4);   // two sends of each table before it
+            unit.addFault ('p', *c.thirdTable);
+        }
+
+        std::vector<DeviceController::TableUpload> tables;
+        for (int t = 0; t < 5; ++t)
+            tables.push_back ({ t, patternTable (40 + t) });
+
+        Transfer done;
+        upload (tables, 1, { 1, 1, 1, 1 }, done);
+        ASSERT_TRUE (passTimeUntil (unit, [&] { return done.calls > 0; }));
+
+        EXPECT_EQ (done.result, Result::success);
+        for (auto& t : tables)
+            EXPECT_EQ (unit.getTable (t.tableId), t.bytes) << "table " << t.tableId;
+
+        unit.unplug();
+        controller->scanPorts();
     }
 }
 
@@ -387,8 +435,7 @@ TEST_F (WavetableTransferTest, AKeepAliveThatFellDueGoesBeforeAParkedSettingsReq
     EXPECT_EQ (calls, 0);                                   // parked behind the keep-alive
     runTimersOnce (500);                                    // the next keep-alive falls due meanwhile
 
-    expire();
-    ASSERT_TRUE (pumpUntil ([&] { return calls > 0; }));
+    ASSERT_TRUE (expireUntil ([&] { return calls > 0; }));
     std::string order;
     for (auto& r : unit.getLog())
         order += (char) r.command;

@@ -91,9 +91,9 @@ TEST (SettingsPageInTheShell, APageShownWhileAnotherTransferRunsReadsTheUnitOnce
         EXPECT_FALSE (page.hasDeviceData());
         EXPECT_EQ (page.getStatusText(), juce::String::fromUTF8 ("Read failed \xe2\x80\x94 Device busy \xe2\x80\x94 another transfer is running"));
 
-        // The held-up request goes out again and the other transfer runs to its end.
-        h.expire();
-        EXPECT_TRUE (pumpUntil ([&] { return page.hasDeviceData() && ! page.isBusy(); }, 30000));
+        // The held-up request goes out again and the other transfer runs to its end, once the
+        // lost answer has had its time to come.
+        EXPECT_TRUE (h.expireUntil ([&] { return page.hasDeviceData() && ! page.isBusy(); }, 30000));
         EXPECT_EQ (page.getStatusText(), "In sync with device");
 
         // What WRITE TO DEVICE sends now is what the unit holds, not the defaults.

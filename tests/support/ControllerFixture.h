@@ -74,29 +74,37 @@ struct ControllerFixture : public ::testing::Test
 
     /** For a unit whose answers come late on the clock (Fault::lateOnClock): moves the clock from
         one event to the next until the condition holds. The next event is the next answer falling
-        due or, when that comes later, the deadline of the request in flight (the last one the unit
-        received) passing, which sends it again or ends its job; an answer due by the deadline
-        arrives before it passes.
+        due or, when that comes later, the deadline of the last request the unit received passing,
+        which sends it again, ends its job or, where the link waits on for answers still owed to
+        its earlier sends, does nothing; an answer due by the deadline arrives before it passes.
+        With no answer due and that deadline past, it expires one more deadline.
     */
     bool passTimeUntil (SimulatedUnit& unit, const std::function<bool()>& condition)
     {
-        return repeatUntil (condition, [this, &unit, &condition]
+        return repeatUntil (condition, [this, &unit]
         {
             const auto log = unit.getLog();
             const auto deadline = (log.empty() ? clock.now() : log.back().time) + answerDeadlineMs;
             const auto due = unit.nextAnswerDue();
-            const bool answerFirst = due.has_value() && ! deadlinePassed (*due, deadline);
-            const auto next = answerFirst ? *due : deadline + 1;
 
-            if (deadlinePassed (next, clock.now()))
-                clock.set (next);
+            if (due.has_value() && (! deadlinePassed (*due, deadline) || deadlinePassed (clock.now(), deadline)))
+            {
+                if (deadlinePassed (*due, clock.now()))
+                    clock.set (*due);
 
-            if (answerFirst)
                 unit.sendDueAnswers();
+                settle();
+            }
+            else if (! deadlinePassed (clock.now(), deadline))
+            {
+                clock.set (deadline + 1);
+                runTimersOnce (answerDeadlineCheckMs);
+                settle();
+            }
             else
-                pumpUntil ([&] { return unit.getLog().size() > log.size() || condition(); });
-
-            settle();
+            {
+                expire();
+            }
         });
     }
 };

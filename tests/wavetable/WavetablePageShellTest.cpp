@@ -109,10 +109,12 @@ TEST (WavetablePageInTheShell, BackDuringAUnitPreviewTellsTheUnitToStop)
 
         if (c.quitAtOnce)
             h.shell.reset();
-        else if (c.keepAliveInFlight)
-            h.expire();
 
-        EXPECT_TRUE (pumpUntil ([&] { return ! unit.isPreviewPlaying(); }));
+        // The keep-alive goes again, and the switch-off once its lost answer has had its time.
+        if (c.keepAliveInFlight && ! c.quitAtOnce)
+            EXPECT_TRUE (h.expireUntil ([&] { return ! unit.isPreviewPlaying(); }));
+        else
+            EXPECT_TRUE (pumpUntil ([&] { return ! unit.isPreviewPlaying(); }));
         const auto switches = unit.getLog ('u');
         ASSERT_FALSE (switches.empty());
         EXPECT_EQ (switches.back().payload, std::vector<juce::uint8> { 0 });

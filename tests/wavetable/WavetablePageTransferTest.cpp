@@ -68,12 +68,19 @@ struct PageOnShell
         h.settle();
     }
 
+    /** Lets the transfer end: with expiries, after that many deadlines (each a resend), and as
+        many more as a lost answer makes the link wait before the next request goes.
+    */
     void finish (int expiries = 0)
     {
         for (int i = 0; i < expiries; ++i)
             h.expire();
 
-        EXPECT_TRUE (pumpUntil ([this] { return ! probe.busy(); }));
+        if (expiries > 0)
+            EXPECT_TRUE (h.expireUntil ([this] { return ! probe.busy(); }));
+        else
+            EXPECT_TRUE (pumpUntil ([this] { return ! probe.busy(); }));
+
         h.settle();
     }
 };
