@@ -2,6 +2,7 @@
 #include "look/DrawingHelpers.h"
 #include "wavetable/WavetableSetFile.h"
 #include "look/SettingsFile.h"
+#include "look/TemporaryFileBeside.h"
 
 namespace
 {
@@ -243,7 +244,7 @@ bool WavetablePage::writeSlotWav (const juce::File& file)
             return false;
     }
 
-    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+    juce::TemporaryFile temporary (file, temporaryFileBeside (file, juce::TemporaryFile::useHiddenFile));
     {
         juce::FileOutputStream stream (temporary.getFile(), 32768);
 
