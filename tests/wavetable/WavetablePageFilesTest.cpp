@@ -508,11 +508,19 @@ TEST_F (WavetablePageFilesTest, AFileGoneBeforeItIsReadIsNamedAndNothingChanges)
                 page->itemDropped (item);
                 f.deleteFile();   // the import comes one message-loop turn after the drop
             } },
-        { "pool row loaded", "going.wav", false, [&] (const juce::File& f)
+        { "pool row whose file was deleted", "going.wav", false, [&] (const juce::File& f)
             {
                 auto& pool = probe.filePool();
                 pool.addFiles ({ f.getFullPathName() });
                 f.deleteFile();
+                pool.chooseRow (pool.getPaths().indexOf (f.getFullPathName()));
+            } },
+        { "pool row whose file became a folder", "going.wav", false, [&] (const juce::File& f)
+            {
+                auto& pool = probe.filePool();
+                pool.addFiles ({ f.getFullPathName() });
+                f.deleteFile();
+                ASSERT_TRUE (f.createDirectory());
                 pool.chooseRow (pool.getPaths().indexOf (f.getFullPathName()));
             } },
     };
@@ -535,7 +543,7 @@ TEST_F (WavetablePageFilesTest, AFileGoneBeforeItIsReadIsNamedAndNothingChanges)
         const PageSnapshot before (probe);
 
         c.act (file);
-        EXPECT_FALSE (file.exists());
+        EXPECT_FALSE (file.existsAsFile());
         const auto expected = juce::String (c.file) + " is no longer there";
         EXPECT_TRUE (pumpUntil ([&] { return probe.statusText() != "earlier text"; })) << "nothing said";
         EXPECT_EQ (probe.statusText(), expected);
