@@ -523,6 +523,14 @@ TEST_F (WavetablePageFilesTest, AFileGoneBeforeItIsReadIsNamedAndNothingChanges)
                 ASSERT_TRUE (f.createDirectory());
                 pool.chooseRow (pool.getPaths().indexOf (f.getFullPathName()));
             } },
+        { "pool item dropped, its file became a folder", "gone.wav", false, [&] (const juce::File& f)
+            {
+                const juce::DragAndDropTarget::SourceDetails item (FilePoolPanel::dragPrefix + f.getFullPathName(), nullptr, addCell);
+                ASSERT_TRUE (page->isInterestedInDragSource (item));
+                page->itemDropped (item);
+                f.deleteFile();
+                ASSERT_TRUE (f.createDirectory());
+            } },
     };
 
     for (const auto& c : cases)
