@@ -1,4 +1,5 @@
 #include "legacy/TableHeaderExport.h"
+#include "look/TemporaryFileBeside.h"
 #include <cmath>
 #include <cstdio>
 #include <cwctype>
@@ -147,7 +148,7 @@ void writeTableHeader (juce::OutputStream& out, const BandLimitedTables& tables,
 bool exportTableHeader (const juce::File& target, const BandLimitedTables& tables,
                         const juce::String& arrayName, const juce::String& baseName)
 {
-    juce::TemporaryFile temporary (target);
+    juce::TemporaryFile temporary (target, temporaryFileBeside (target));
 
     {
         juce::FileOutputStream out (temporary.getFile(), 16384);

@@ -32,6 +32,10 @@ WavetablePage::WavetablePage (DeviceController& controller)
     filePool->onClose = [this] { filePool->setVisible (false); };
     filePool->onFileChosen = [this] (const juce::File& file)
     {
+        // Every row was a file when it was listed, so a folder of its name has taken its place.
+        if (! isStillThere (file, true))
+            return;
+
         rememberLastFolder ("audio", file);
         requestImport (file);
     };

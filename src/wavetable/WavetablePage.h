@@ -210,9 +210,10 @@ private:
     /** Shows a set or WAV file that could not be written or read, also while a transfer runs. */
     void showFileFailure (const juce::String& text);
     /** True when the file is there to be read. Otherwise the status line says that it has gone,
-        unless there is no file (a cancelled chooser) or it is a folder.
+        unless there is no file (a cancelled chooser) or it is a folder that may never have been
+        a file (wasAFile false).
     */
-    bool isStillThere (const juce::File&);
+    bool isStillThere (const juce::File&, bool wasAFile = false);
     /** Writes at once, unless a file other than the one the chooser warned about would be
         replaced: then only once the user has agreed to replace that file.
     */

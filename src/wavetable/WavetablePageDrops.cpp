@@ -85,9 +85,10 @@ void WavetablePage::importDroppedFile (DropTarget target, const juce::String& pa
         return;
 
     // Checked before the grid changes: a file gone since the drop adds no wave and moves nothing.
+    // Whatever was dropped was a file when the drag began, so a folder in its place is news too.
     const juce::File file (path);
 
-    if (! isStillThere (file))
+    if (! isStillThere (file, true))
         return;
 
     if (cell.part == SlotGrid::Part::addWave)

@@ -2,6 +2,7 @@
 #include "look/DrawingHelpers.h"
 #include "wavetable/WavetableSetFile.h"
 #include "look/SettingsFile.h"
+#include "look/TemporaryFileBeside.h"
 
 namespace
 {
@@ -180,14 +181,15 @@ void WavetablePage::showFileFailure (const juce::String& text)
     setStatus (busy, statusProgress, text, Palette::red);
 }
 
-bool WavetablePage::isStillThere (const juce::File& file)
+bool WavetablePage::isStillThere (const juce::File& file, bool wasAFile)
 {
     if (file.existsAsFile())
         return true;
 
     // Moved or deleted since it was chosen or dropped: that, not its content, is why nothing
-    // happens. No file at all is a cancelled chooser, and a folder was never a file to read.
-    if (file.getFullPathName().isNotEmpty() && ! file.isDirectory())
+    // happens. No file at all is a cancelled chooser; a folder is news only where a file of its
+    // name was known, else it was never a file to read.
+    if (file.getFullPathName().isNotEmpty() && (wasAFile || ! file.isDirectory()))
         showFileFailure (fileGoneStatus (file));
 
     return false;
@@ -243,7 +245,7 @@ bool WavetablePage::writeSlotWav (const juce::File& file)
             return false;
     }
 
-    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+    juce::TemporaryFile temporary (file, temporaryFileBeside (file, juce::TemporaryFile::useHiddenFile));
     {
         juce::FileOutputStream stream (temporary.getFile(), 32768);
 

@@ -2,6 +2,7 @@
 #include "wavetable/FlacDecoding.h"
 #include "wavetable/JsonLayout.h"
 #include "wavetable/ZipEntryRecords.h"
+#include "look/TemporaryFileBeside.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -308,7 +309,7 @@ juce::String writeWavetableSet (const WavetableSet& set, const juce::File& targe
     builder.addEntry (new juce::MemoryInputStream (manifestText, false), 9, "manifest.json", now);
 
     const auto failure = "Couldn't write " + target.getFileName();
-    juce::TemporaryFile temporary (target);
+    juce::TemporaryFile temporary (target, temporaryFileBeside (target));
 
     {
         // JUCE's zip builder ignores a failing target, so the stream's status and the bytes that

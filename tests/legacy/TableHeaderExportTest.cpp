@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "legacy/TableHeaderExport.h"
+#include "support/LongFileNames.h"
 #include <cmath>
 
 namespace
@@ -227,4 +228,24 @@ TEST_F (TableHeaderFileTest, AFailedExportIsReportedAndKeepsWhatWasThere)
     EXPECT_FALSE (exportTableHeader (folder.getChildFile ("missing/out.h"), tables, "out", "out"));
 
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+}
+
+TEST_F (TableHeaderFileTest, ANameTheFolderTakesIsExportedUnderItAndALongerOneLeavesNothing)
+{
+    for (const auto& name : longFileNames)
+    {
+        SCOPED_TRACE (name.describe());
+        const auto where = folder.getChildFile (juce::String (name.bytes) + (name.threeByteCharacters ? "wide" : "plain"));
+        ASSERT_TRUE (where.createDirectory());
+        const auto target = where.getChildFile (name.withExtension (".h"));
+
+        EXPECT_EQ (exportTableHeader (target, tables, "out", "out"), name.fits());
+
+        if (name.fits())
+        {
+            EXPECT_TRUE (target.loadFileAsString() == headerText (tables, "out", "out"));
+        }
+
+        EXPECT_EQ (where.getNumberOfChildFiles (juce::File::findFilesAndDirectories), name.fits() ? 1 : 0);
+    }
 }

@@ -1,6 +1,7 @@
 #include "support/ComponentTesting.h"
 #include "support/ControllerFixture.h"
 #include "support/FileChooserTesting.h"
+#include "support/LongFileNames.h"
 #include "look/SettingsFile.h"
 #include "wavetable/ImportFixtures.h"
 #include "wavetable/WavetablePageProbe.h"
@@ -274,6 +275,75 @@ TEST_F (WavetablePageFilesTest, SaveWavWritesTheCycleAndAFailedWriteKeepsTheOldF
     EXPECT_FLOAT_EQ (probe.statusProgress(), 0.4f);
 }
 
+TEST_F (WavetablePageFilesTest, ANameTheFolderTakesIsSavedUnderItAndALongerOneLeavesNothing)
+{
+    const auto saveWav = [this] (const juce::File& file)
+    {
+        page->saveSlotWav();
+        ASSERT_TRUE (pumpUntil ([] { return findOpenFileBrowser() != nullptr; }));
+        answerFileChooser (file);
+    };
+
+    const auto readsBack = [this] (const juce::File& file)
+    {
+        if (! file.existsAsFile())
+            return false;
+
+        if (file.hasFileExtension ("wav"))
+        {
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+            return reader != nullptr && reader->lengthInSamples == 1024;
+        }
+
+        WavetableSet set;
+        return readWavetableSetFile (file, set).isEmpty() && set.slots[1][1].samples.size() == probe.slot (1, 1).samples.size();
+    };
+
+    int caseNumber = 0;
+
+    for (const auto* extension : { ".vtmwt", ".wav" })
+    {
+        const auto isWav = juce::String (extension) == ".wav";
+
+        if (isWav && ! canAnswerFileChoosers())
+            continue;   // file choosers open a native dialog here
+
+        for (const auto& name : longFileNames)
+        {
+            SCOPED_TRACE (juce::String (extension) + ", " + name.describe());
+            const auto where = folder.getChildFile ("case" + juce::String (++caseNumber));
+            ASSERT_TRUE (where.createDirectory());
+            const auto target = where.getChildFile (name.withExtension (extension));
+            ASSERT_EQ ((int) target.getFileName().getNumBytesAsUTF8(), name.bytes);
+            page->setStatus (false, 0.0f, "earlier text", Palette::dimText);
+
+            if (isWav)
+                saveWav (target);
+            else
+                page->saveSetTo (target);
+
+            // A saved WAV says nothing; a set, or a failure, replaces the earlier text.
+            ASSERT_TRUE (pumpUntil ([&] { return target.existsAsFile() || probe.statusText() != "earlier text"; }));
+
+            if (name.fits())
+            {
+                EXPECT_TRUE (readsBack (target));
+                EXPECT_EQ (probe.statusText(), isWav ? "earlier text" : "Saved the set as " + target.getFileName());
+            }
+            else
+            {
+                EXPECT_EQ (probe.statusText(), (isWav ? "WAV not saved" + dash + "couldn't write "
+                                                      : "Not saved" + dash + "Couldn't write ") + target.getFileName());
+                EXPECT_EQ (probe.statusColour(), Palette::red);
+            }
+
+            // Only the file itself, if anything: no temporary file, hidden or not, is left behind.
+            EXPECT_EQ (where.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), name.fits() ? 1 : 0);
+        }
+    }
+}
+
 TEST_F (WavetablePageFilesTest, AFileOfTheNameWrittenIsReplacedOnlyOnceTheUserAgrees)
 {
     if (! canAnswerFileChoosers())
@@ -438,12 +508,28 @@ TEST_F (WavetablePageFilesTest, AFileGoneBeforeItIsReadIsNamedAndNothingChanges)
                 page->itemDropped (item);
                 f.deleteFile();   // the import comes one message-loop turn after the drop
             } },
-        { "pool row loaded", "going.wav", false, [&] (const juce::File& f)
+        { "pool row whose file was deleted", "going.wav", false, [&] (const juce::File& f)
             {
                 auto& pool = probe.filePool();
                 pool.addFiles ({ f.getFullPathName() });
                 f.deleteFile();
                 pool.chooseRow (pool.getPaths().indexOf (f.getFullPathName()));
+            } },
+        { "pool row whose file became a folder", "going.wav", false, [&] (const juce::File& f)
+            {
+                auto& pool = probe.filePool();
+                pool.addFiles ({ f.getFullPathName() });
+                f.deleteFile();
+                ASSERT_TRUE (f.createDirectory());
+                pool.chooseRow (pool.getPaths().indexOf (f.getFullPathName()));
+            } },
+        { "pool item dropped, its file became a folder", "gone.wav", false, [&] (const juce::File& f)
+            {
+                const juce::DragAndDropTarget::SourceDetails item (FilePoolPanel::dragPrefix + f.getFullPathName(), nullptr, addCell);
+                ASSERT_TRUE (page->isInterestedInDragSource (item));
+                page->itemDropped (item);
+                f.deleteFile();
+                ASSERT_TRUE (f.createDirectory());
             } },
     };
 
@@ -465,7 +551,7 @@ TEST_F (WavetablePageFilesTest, AFileGoneBeforeItIsReadIsNamedAndNothingChanges)
         const PageSnapshot before (probe);
 
         c.act (file);
-        EXPECT_FALSE (file.exists());
+        EXPECT_FALSE (file.existsAsFile());
         const auto expected = juce::String (c.file) + " is no longer there";
         EXPECT_TRUE (pumpUntil ([&] { return probe.statusText() != "earlier text"; })) << "nothing said";
         EXPECT_EQ (probe.statusText(), expected);
