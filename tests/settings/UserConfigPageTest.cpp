@@ -353,6 +353,48 @@ TEST_F (UserConfigPageTest, ARejectedWriteReadsTheUnitToTellWhy)
     }
 }
 
+TEST_F (UserConfigPageTest, AUnitPulledOutWhileARejectedWriteIsReadShowsTheOfflineText)
+{
+    // The unit refuses the write, and is pulled out while the page reads it to learn why.
+    struct Case { Model model; bool calibrating; };
+    const Case cases[] = {
+        { Model::veloria, true },    // refused while calibrating
+        { Model::ithrane, false },   // refused outright
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (modelId (c.model));
+        restart();
+        auto& unit = open (c.model, { 0, 10000, 0, 3, 74, false });
+        userSetsMode (1);
+        unit.setCalibrating (c.calibrating);
+
+        if (! c.calibrating)
+            unit.addFault ('x', Fault::rejected());
+
+        unit.addFault ('w', Fault::dropped());
+        unit.clearLog();
+        press (page().getWriteButton());
+        ASSERT_TRUE (pumpUntil ([&] { return unit.countReceived ('w') == 1; }));
+
+        unit.unplug();
+        h->rescan();
+        EXPECT_TRUE (h->expireUntil ([this] { return ! page().isBusy(); }));
+        waitIdle();
+
+        expectStatus (unplugged, grey);
+        expectShown (1, 1.0, 0);
+        EXPECT_EQ (unit.getSettings().mode, 0);
+
+        // The edit was kept for this unit: back in its socket, it is offered again without a read.
+        plugIn (unit);
+        expectStatus (unsaved, amber);
+        expectShown (1, 1.0, 0);
+        EXPECT_EQ (unit.countReceived ('w'), 1);
+    }
+}
+
 TEST_F (UserConfigPageTest, EditsStayAfterARejectedWriteThatFollowedAFailedFirstRead)
 {
     auto& unit = plugInNew (Model::veloria, { 0, 10000, 0, 3, 74, false });
