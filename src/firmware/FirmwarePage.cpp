@@ -356,6 +356,12 @@ void FirmwarePage::showResult (DeviceController::FirmwareResult result)
     }
 
     const bool fileUnusable = result == Result::invalidFile || result == Result::wrongModel;
+
+    // A unit pulled out mid-update falls silent, which is no verdict of its own: the line says
+    // that it is gone, as it does for any unit that is not connected.
+    if (! fileUnusable && ! deviceController.getState().isConnected())
+        result = Result::notConnected;
+
     const auto text = firmwareFailureText (result);
 
     setBarColour (Palette::red);

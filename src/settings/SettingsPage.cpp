@@ -211,6 +211,15 @@ bool SettingsPage::dropIfStale (const Transfer& transfer)
     return true;
 }
 
+bool SettingsPage::showUnitAwayAfterFailure()
+{
+    if (canTalkToUnit())
+        return false;
+
+    refreshFromDevice();
+    return true;
+}
+
 void SettingsPage::finishTransfer (const Transfer& transfer, Result result, bool isWrite,
                                    const std::function<void()>& takeValues)
 {
@@ -223,10 +232,8 @@ void SettingsPage::finishTransfer (const Transfer& transfer, Result result, bool
 
     if (result != Result::success)
     {
-        if (canTalkToUnit())
+        if (! showUnitAwayAfterFailure())
             setStatus (joinStatus (isWrite ? "Write failed" : "Read failed", settingsResultText (result)), Palette::red);
-        else
-            refreshFromDevice();
 
         return;
     }

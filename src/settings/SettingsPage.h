@@ -89,6 +89,12 @@ protected:
     void finishTransfer (const Transfer&, DeviceController::WavetableResult, bool isWrite,
                          const std::function<void()>& takeValues);
 
+    /** After a failed transfer: a unit that can no longer be talked to (unplugged, or in update
+        mode) gave no verdict, so the page shows what it shows for a unit that is away, and keeps
+        the user's edits for it. Returns true then; false when the failure is the unit's to tell.
+    */
+    bool showUnitAwayAfterFailure();
+
     /** A transfer that ends after the page has taken up other values (another model, or another
         unit's) frees the page and refreshes it, so that one unit's values are never shown as
         another's. Returns true then. A transfer whose unit the user has merely left still counts

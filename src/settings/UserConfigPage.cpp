@@ -193,6 +193,10 @@ void UserConfigPage::onWriteRejected()
         page.setBusy (false);
         const auto read = result == Result::success;
 
+        // A read cut short by the unit going away tells nothing of why it refused the values.
+        if (! read && page.showUnitAwayAfterFailure())
+            return;
+
         if (read)
         {
             page.savedParams = params;

@@ -780,6 +780,23 @@ namespace
         };
     }
 
+    /** Pulls the unit out once the update waits in the phase with the progress given (the step's
+        answer dropped), then moves the controller's clock on at each turn until the update gives up.
+    */
+    std::function<void (FirmwarePageTest&)> pullOutIn (const juce::String& phase, const juce::String& percent)
+    {
+        return [phase, percent] (FirmwarePageTest& t)
+        {
+            auto& unit = *t.h.units.front();
+
+            if (unit.isPluggedIn() && t.statusText() == phase + ellipsis && t.page.getPercentLabel().getText() == percent)
+                unit.unplug();
+
+            if (! unit.isPluggedIn())
+                t.h.clock.advance (1000);
+        };
+    }
+
     using T = FirmwarePageTest;
     using U = SimulatedUnit;
     using F = SimulatedUnit::Fault;
@@ -806,6 +823,15 @@ INSTANTIATE_TEST_SUITE_P (Results, FirmwarePageFailureTest, ::testing::Values (
                   "Invalid firmware file", "0%", false },
     FailureCase { "unitUnplugged", [] (T& test, U& u) { u.unplug(); test.h.rescan(); }, {},
                   "Device not connected", "0%", false },
+    // A unit pulled out mid-update answers nothing, which is no verdict of its own.
+    FailureCase { "unitPulledOutWhileRebooting", [] (T&, U& u) { u.setDefaultFault ('z', F::dropped()); },
+                  pullOutIn ("Rebooting into update mode", "0%"), "Device not connected", "0%", false },
+    FailureCase { "unitPulledOutWhileErasing", [] (T&, U& u) { u.addFault ('|', F::dropped()); },
+                  pullOutIn ("Erasing", "0%"), "Device not connected", "0%", false },
+    FailureCase { "unitPulledOutWhileABlockTravels", [] (T&, U& u) { u.addFault (0x7E, F()); u.addFault (0x7E, F::dropped()); },
+                  pullOutIn ("Uploading", "33%"), "Device not connected", "33%", false },
+    FailureCase { "unitPulledOutWhileVerifying", [] (T&, U& u) { u.addFault (0x7F, F::dropped()); },
+                  pullOutIn ("Verifying", "100%"), "Device not connected", "100%", false },
     // Another transfer holds the link: a settings read whose answer never comes.
     FailureCase { "settingsReadRunning",
                   [] (T& test, U& u)

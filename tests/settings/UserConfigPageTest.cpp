@@ -275,41 +275,86 @@ TEST_F (UserConfigPageTest, WriteSendsTheControlsAndConfirmsWithTheReadBack)
 
 TEST_F (UserConfigPageTest, AControlMovedWhileTheUnitAnswersKeepsTheUsersValue)
 {
-    // The mode is moved while the unit's answer is on its way; the slope is left to the answer.
-    struct Case { const char* name; bool write; int slopeAfter; };
+    // One control is moved while the unit's answer is on its way. The answer differs from what the
+    // page showed in every other control of the model, which take it.
+    enum class Control { mode, slope, channel };
+    struct Case { const char* name; Model model; Control moved; bool write; };
     const Case cases[] = {
-        { "read",             false, 10200 },   // changed on its panel meanwhile
-        { "write's read-back", true, 10300 },   // what the write sends
+        { "Veloria mode, read",                 Model::veloria, Control::mode,    false },
+        { "Veloria mode, write's read-back",    Model::veloria, Control::mode,    true },
+        { "Veloria slope, read",                Model::veloria, Control::slope,   false },
+        { "Veloria slope, write's read-back",   Model::veloria, Control::slope,   true },
+        { "Ithrane mode, read",                 Model::ithrane, Control::mode,    false },
+        { "Ithrane channel, read",              Model::ithrane, Control::channel, false },
+        { "Ithrane channel, write's read-back", Model::ithrane, Control::channel, true },
+    };
+
+    const UserConfigParams changed { 1, 1.02, 5 };   // on the unit's panel before a read, by the user before a write
+    const UserConfigParams moved { 1, 1.05, 9 };     // what the user moves the control to meanwhile
+
+    auto take = [] (UserConfigParams& into, Control control, const UserConfigParams& from)
+    {
+        switch (control)
+        {
+            case Control::mode:     into.mode = from.mode; break;
+            case Control::slope:    into.pitchSlope = from.pitchSlope; break;
+            case Control::channel:  into.channel = from.channel; break;
+        }
+    };
+
+    auto userSets = [this] (Control control, const UserConfigParams& p)
+    {
+        switch (control)
+        {
+            case Control::mode:     userSetsMode (p.mode); break;
+            case Control::slope:    userSetsSlope (p.pitchSlope); break;
+            case Control::channel:  page().getChannelDropdown().setSelectedIndex (p.channel, true); break;
+        }
     };
 
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         restart();
-        auto& unit = open (Model::veloria, { 0, 10100, 0, 3, 74, false });
+        auto& unit = open (c.model, { 0, 10100, 0, 3, 74, false });
+        const auto veloria = c.model == Model::veloria;
+        const auto others = { veloria ? Control::slope : Control::channel, Control::mode };
+
+        auto answer = page().gatherParams();
+
+        for (auto control : others)
+            if (control != c.moved)
+                take (answer, control, changed);
 
         if (c.write)
-            userSetsSlope (1.03);
+            for (auto control : others)
+                userSets (control, answer);
         else
-            unit.setSettings ({ 0, 10200, 0, 3, 74, false });
+            unit.setSettings ({ answer.mode, juce::roundToInt (answer.pitchSlope * 10000.0), answer.channel, 3, 74, false });
 
         unit.clearLog();
         unit.addFault ('w', Fault::heldBack());
         press (c.write ? page().getWriteButton() : page().getReadButton());
         expectStatus (c.write ? "Writing to device..." : "Reading from device...", amber);
 
-        userSetsMode (1);
+        auto expected = answer;
+        take (expected, c.moved, moved);
+        userSets (c.moved, expected);
         unit.releaseHeldAnswers();
         waitIdle();
 
-        expectShown (1, c.slopeAfter / 10000.0, 0);
+        expectShown (expected.mode, expected.pitchSlope, expected.channel);
         expectStatus (unsaved, amber);
         EXPECT_EQ (unit.countReceived ('x'), c.write ? 1 : 0);   // nothing is written by itself
-        EXPECT_EQ (unit.getSettings().mode, 0);
-        EXPECT_EQ (unit.getSettings().slope, c.slopeAfter);
+        EXPECT_EQ (unit.getSettings().mode, answer.mode);
+
+        if (veloria)
+            EXPECT_EQ (unit.getSettings().slope, juce::roundToInt (answer.pitchSlope * 10000.0));
+        else
+            EXPECT_EQ (unit.getSettings().channel, answer.channel);
 
         // The answer is what the controls are compared with.
-        userSetsMode (0);
+        userSets (c.moved, answer);
         expectStatus ("In sync with device", green);
     }
 }
@@ -350,6 +395,48 @@ TEST_F (UserConfigPageTest, ARejectedWriteReadsTheUnitToTellWhy)
         userSetsMode (1);
         userSetsSlope (c.readFaults > 0 ? 1.0 : 1.02);
         EXPECT_EQ (page().isInSync(), c.readFaults == 0);
+    }
+}
+
+TEST_F (UserConfigPageTest, AUnitPulledOutWhileARejectedWriteIsReadShowsTheOfflineText)
+{
+    // The unit refuses the write, and is pulled out while the page reads it to learn why.
+    struct Case { Model model; bool calibrating; };
+    const Case cases[] = {
+        { Model::veloria, true },    // refused while calibrating
+        { Model::ithrane, false },   // refused outright
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (modelId (c.model));
+        restart();
+        auto& unit = open (c.model, { 0, 10000, 0, 3, 74, false });
+        userSetsMode (1);
+        unit.setCalibrating (c.calibrating);
+
+        if (! c.calibrating)
+            unit.addFault ('x', Fault::rejected());
+
+        unit.addFault ('w', Fault::dropped());
+        unit.clearLog();
+        press (page().getWriteButton());
+        ASSERT_TRUE (pumpUntil ([&] { return unit.countReceived ('w') == 1; }));
+
+        unit.unplug();
+        h->rescan();
+        EXPECT_TRUE (h->expireUntil ([this] { return ! page().isBusy(); }));
+        waitIdle();
+
+        expectStatus (unplugged, grey);
+        expectShown (1, 1.0, 0);
+        EXPECT_EQ (unit.getSettings().mode, 0);
+
+        // The edit was kept for this unit: back in its socket, it is offered again without a read.
+        plugIn (unit);
+        expectStatus (unsaved, amber);
+        expectShown (1, 1.0, 0);
+        EXPECT_EQ (unit.countReceived ('w'), 1);
     }
 }
 

@@ -141,20 +141,81 @@ TEST_F (ZandrelConfigPageTest, WritesAndTheirFailures)
 
 TEST_F (ZandrelConfigPageTest, AControlMovedWhileTheUnitAnswersKeepsTheUsersValue)
 {
-    auto& unit = open (Model::zandrel, holding (3, 2, 74));
-    unit.setSettings (holding (3, 2, 11));   // changed on its panel meanwhile
-    unit.addFault ('w', Fault::heldBack());
-    press (page().getReadButton());
-    ASSERT_TRUE (page().isBusy());
+    // One control is moved while the read's answer is on its way. The unit was changed on its
+    // panel meanwhile in every other control, which take its values.
+    enum class Control { envelope, controller, channel, level };
+    const Control controls[] = { Control::envelope, Control::controller, Control::channel, Control::level };
+    const char* const names[] = { "ENVELOPE CC", "CONTROLLER", "CHANNEL", "LEVEL" };
 
-    page().getLevelControl().setSelectedIndex (1, true);
-    unit.releaseHeldAnswers();
-    waitIdle();
+    const ZandrelConfigParams shown { true, true, 2, 74 };
+    const ZandrelConfigParams changed { false, false, 5, 11 };   // on the unit's panel
+    const ZandrelConfigParams moved { false, false, 9, 2 };      // by the user meanwhile
 
-    expectShown (true, false, 2, 11);
-    expectStatus (unsaved, amber);
-    EXPECT_EQ (unit.countReceived ('x'), 0);
-    EXPECT_EQ (unit.getSettings().zandrelFlags, 3);
+    auto take = [] (ZandrelConfigParams& into, Control control, const ZandrelConfigParams& from)
+    {
+        switch (control)
+        {
+            case Control::envelope:    into.envelopeCcOn = from.envelopeCcOn; break;
+            case Control::controller:  into.controller = from.controller; break;
+            case Control::channel:     into.channel = from.channel; break;
+            case Control::level:       into.followsLevel = from.followsLevel; break;
+        }
+    };
+
+    auto userSets = [this] (Control control, const ZandrelConfigParams& p)
+    {
+        auto& controllers = page().getControllerDropdown();
+        const auto& items = controllers.getItems();
+        const auto controllerIndex = std::find_if (items.begin(), items.end(),
+                                                   [&] (auto& item) { return item.id == p.controller; }) - items.begin();
+
+        switch (control)
+        {
+            case Control::envelope:    page().getEnvelopeControl().setSelectedIndex (p.envelopeCcOn ? 0 : 1, true); break;
+            case Control::controller:  controllers.setSelectedIndex ((int) controllerIndex, true); break;
+            case Control::channel:     page().getChannelDropdown().setSelectedIndex (p.channel, true); break;
+            case Control::level:       page().getLevelControl().setSelectedIndex (p.followsLevel ? 0 : 1, true); break;
+        }
+    };
+
+    auto holdingParams = [] (const ZandrelConfigParams& p)
+    {
+        return holding ((p.envelopeCcOn ? 1 : 0) | (p.followsLevel ? 2 : 0), p.channel, p.controller);
+    };
+
+    for (auto movedControl : controls)
+    {
+        SCOPED_TRACE (names[(int) movedControl]);
+        restart();
+        auto& unit = open (Model::zandrel, holdingParams (shown));
+
+        auto answer = shown;
+
+        for (auto control : controls)
+            if (control != movedControl)
+                take (answer, control, changed);
+
+        unit.setSettings (holdingParams (answer));
+        unit.clearLog();
+        unit.addFault ('w', Fault::heldBack());
+        press (page().getReadButton());
+        ASSERT_TRUE (page().isBusy());
+
+        auto expected = answer;
+        take (expected, movedControl, moved);
+        userSets (movedControl, expected);
+        unit.releaseHeldAnswers();
+        waitIdle();
+
+        expectShown (expected.envelopeCcOn, expected.followsLevel, expected.channel, expected.controller);
+        expectStatus (unsaved, amber);
+        EXPECT_EQ (unit.countReceived ('x'), 0);   // nothing is written by itself
+        EXPECT_EQ (unit.getSettings().zandrelFlags, holdingParams (answer).zandrelFlags);
+
+        // The answer is what the controls are compared with.
+        userSets (movedControl, answer);
+        expectStatus ("In sync with device", green);
+    }
 }
 
 TEST_F (ZandrelConfigPageTest, UpdateModeAndLayout)
