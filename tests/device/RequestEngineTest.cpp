@@ -517,7 +517,9 @@ TEST_F (RequestEngineTest, AnAnswerToAnEarlierSendNeverStandsForTheNextRequest)
         EXPECT_EQ (unit.getSettings().slope, c.slope);
 
         if (c.result == Result::success)
+        {
             EXPECT_DOUBLE_EQ (second.params.pitchSlope, c.slope / 10000.0);
+        }
 
         unit.setCalibrating (false);
         unit.unplug();

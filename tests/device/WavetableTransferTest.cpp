@@ -269,14 +269,15 @@ TEST_F (WavetableTransferTest, ReadCompletesWhenEveryAnswerComesAfterTheRequestW
 TEST_F (WavetableTransferTest, AnUploadToALateUnitStoresEveryTable)
 {
     // Every table goes out twice to a unit acknowledging past the deadline, and both sends are
-    // acknowledged: the second acknowledgement comes while the next table is awaited. A table the
-    // unit refused as busy must still be sent until the unit has it; an acknowledgement lost on
-    // its way leaves the next table waiting only until the wait for it is over.
+    // acknowledged: the second acknowledgement comes while the next table is awaited. A table lost
+    // on its way, or refused as busy, must still be sent until the unit has it; an acknowledgement
+    // lost on its way leaves the next table waiting only until the wait for it is over.
     auto busyLate = Fault::lateOnClock (450);
     busyLate.kind = Fault::Kind::busy;
 
     struct Case { const char* name; int delayMs; std::optional<Fault> thirdTable; };
     const Case cases[] = {
+        { "450 ms late, third table lost once",     450,  Fault::lostOnTheWay() },
         { "450 ms late, third table's answer lost", 450,  Fault::dropped() },
         { "450 ms late, third table busy once",     450,  busyLate },
         { "a second late",                          1000, std::nullopt },

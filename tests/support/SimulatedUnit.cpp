@@ -712,6 +712,9 @@ void SimulatedUnit::handleUpdateFrame (Received& r)
 
 void SimulatedUnit::respond (const Fault& fault, const std::function<std::optional<Reply>()>& handler)
 {
+    if (fault.kind == Fault::Kind::lost)
+        return;
+
     if (fault.kind == Fault::Kind::busy)
         return answer (rejection (1), fault);
 
@@ -749,7 +752,7 @@ void SimulatedUnit::corrupt (Reply& reply, Fault::Kind kind) const
             if (reply.command == 'q' && ! p.empty())                              p[0] ^= 0x40; // table id echo
             break;
 
-        case Fault::Kind::none: case Fault::Kind::drop: case Fault::Kind::busy:
+        case Fault::Kind::none: case Fault::Kind::drop: case Fault::Kind::lost: case Fault::Kind::busy:
         case Fault::Kind::reject: case Fault::Kind::custom:
             break;
     }

@@ -41,7 +41,7 @@ public:
     //==============================================================================
     /** What one request gets instead of the normal answer. For 'z' (enter update mode) and '}'
         (restart), which are never answered, only drop (stay) and delayMs (switch ports later) count.
-        Busy and rejected requests are not carried out; a dropped or late answer's request is.
+        Busy, rejected and lost requests are not carried out; a dropped or late answer's request is.
     */
     struct Fault
     {
@@ -49,6 +49,7 @@ public:
         {
             none,          // the normal answer (still subject to delayMs and copies)
             drop,          // no answer at all; for 'z' and '}' the unit never leaves its mode
+            lost,          // lost on its way in: logged, but nothing done and no answer
             busy,          // 'z' with status 1, nothing done
             reject,        // 'z' with `status` (2 or more), nothing done
             oddNibbles,    // the normal answer with one stray nibble byte at the end
@@ -71,6 +72,7 @@ public:
 
         static Fault of (Kind k)                        { Fault f; f.kind = k; return f; }
         static Fault dropped()                          { return of (Kind::drop); }
+        static Fault lostOnTheWay()                     { return of (Kind::lost); }
         static Fault late (int ms)                      { Fault f; f.delayMs = ms; return f; }
         static Fault heldBack()                         { Fault f; f.held = true; return f; }
         static Fault lateOnClock (int ms)               { Fault f; f.delayMs = ms; f.dueOnClock = true; return f; }
