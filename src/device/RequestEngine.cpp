@@ -106,9 +106,7 @@ void RequestEngine::run (std::unique_ptr<LinkJob> newJob)
 
 void RequestEngine::sendFrontOnceAnswered()
 {
-    awaitingEarlierAnswers = awaitsEarlierAnswers();
-
-    if (! awaitingEarlierAnswers)
+    if (! awaitsEarlierAnswers())
         sendFront();
 }
 
@@ -127,11 +125,8 @@ void RequestEngine::takeEarlierAnswer()
 
     noteAnswer();
 
-    if (awaitingEarlierAnswers && unansweredSends == 0)
-    {
-        awaitingEarlierAnswers = false;
+    if (job != nullptr && unansweredSends == 0)
         sendFront();
-    }
 }
 
 void RequestEngine::noteAnswer()
@@ -164,9 +159,9 @@ void RequestEngine::checkReplyTimeout()
     if (job == nullptr)
         return;
 
-    if (awaitingEarlierAnswers)
+    if (! awaitingReply)
         sendFrontOnceAnswered();
-    else if (awaitingReply && deadlinePassed (clock.now(), replyDeadline))
+    else if (deadlinePassed (clock.now(), replyDeadline))
         retryFront();
 }
 
@@ -253,7 +248,7 @@ void RequestEngine::stepDone()
 std::unique_ptr<LinkJob> RequestEngine::end()
 {
     replyTimer.stopTimer();
-    awaitingReply = awaitingEarlierAnswers = false;
+    awaitingReply = false;
     auto ended = std::move (job);
 
     if (keepPortsBetweenJobs == nullptr || ! keepPortsBetweenJobs())

@@ -72,8 +72,7 @@ private:
     std::unique_ptr<SysExAckReceiver> receiver;
     juce::String openInputId, openOutputId;
     CallbackTimer replyTimer;
-    bool awaitingReply = false;
-    bool awaitingEarlierAnswers = false;   // the request in front waits to go out
+    bool awaitingReply = false;   // else, while a job runs, its request in front waits to go out
     int firstReplyIndex = 0;   // index of the first answer accepted after the request in flight first went out
     int retries = 0;
     juce::uint32 replyDeadline = 0;

@@ -188,15 +188,9 @@ void FirmwarePage::browseForFile()
 void FirmwarePage::fileChosen (SafePointer<FirmwarePage> page, const juce::String& folderKey,
                                const juce::String& chosenForModel, const juce::File& file)
 {
-    if (page == nullptr || file.getFullPathName().isEmpty() || file.isDirectory())
-        return;
-
     // Moved or deleted before it could be read: the image chosen before stays.
-    if (! file.existsAsFile())
-    {
-        page->setStatus (fileGoneStatus (file), Palette::red);
+    if (page == nullptr || ! isFileStillThere (file, false, [page] (const juce::String& text) { page->setStatus (text, Palette::red); }))
         return;
-    }
 
     rememberLastFolder (folderKey, file);
 
@@ -266,11 +260,8 @@ void FirmwarePage::confirmationAnswered (bool confirmed)
         return;
 
     // Gone since it was chosen: said as such, rather than refused later as an invalid image.
-    if (const juce::File file (filePath); ! file.existsAsFile())
-    {
-        setStatus (fileGoneStatus (file), Palette::red);
+    if (! isFileStillThere (juce::File (filePath), true, [this] (const juce::String& text) { setStatus (text, Palette::red); }))
         return;
-    }
 
     startUpdate();
 }

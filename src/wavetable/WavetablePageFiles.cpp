@@ -183,16 +183,7 @@ void WavetablePage::showFileFailure (const juce::String& text)
 
 bool WavetablePage::isStillThere (const juce::File& file, bool wasAFile)
 {
-    if (file.existsAsFile())
-        return true;
-
-    // Moved or deleted since it was chosen or dropped: that, not its content, is why nothing
-    // happens. No file at all is a cancelled chooser; a folder is news only where a file of its
-    // name was known, else it was never a file to read.
-    if (file.getFullPathName().isNotEmpty() && (wasAFile || ! file.isDirectory()))
-        showFileFailure (fileGoneStatus (file));
-
-    return false;
+    return isFileStillThere (file, wasAFile, [this] (const juce::String& text) { showFileFailure (text); });
 }
 
 //==============================================================================
