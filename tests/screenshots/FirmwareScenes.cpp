@@ -1,6 +1,6 @@
 // The firmware page's scenes: no file, a usable file, an unusable one, one refused for a malformed
-// image secret, one gone before FLASH, the confirmation, an update halfway, and the two kinds of
-// ending.
+// image secret, one gone before FLASH, the confirmation, an update halfway, the two kinds of
+// ending, and a unit pulled out halfway.
 
 #include "screenshots/Screenshots.h"
 #include "look/SettingsFile.h"
@@ -159,5 +159,21 @@ namespace
             unit.addFault (0x7E, Fault(), 2);
             unit.addFault (0x7E, Fault::rejected());
         });
+    });
+
+    const RegisterScreenshot pulledOut ("firmware-unit-pulled-out", []
+    {
+        // Pulled out while the third block travels: the update gives up once its deadline passes.
+        FirmwareScene s;
+        s.choose ("veloria-2.5.0.vtmfw");
+        s.unit.addFault (0x7E, Fault(), 2);
+        s.unit.addFault (0x7E, Fault::dropped());
+        s.confirm();
+        pumpUntil ([&s] { return s.page.getPercentLabel().getText() == "50%"; }, 3000);
+        s.unit.unplug();
+        s.h.rescan();
+        repeatUntil ([&s] { return ! s.page.isBusy(); }, [&s] { s.h.clock.advance (1000); pumpFor (20); }, 5000);
+        s.h.settle();
+        return s.snapshot();
     });
 }

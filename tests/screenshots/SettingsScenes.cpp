@@ -1,5 +1,6 @@
 // The CONFIG pages of each model: without a unit, while reading, in sync, with unsaved edits,
-// after a rejected write, with a write that got no valid reply, and with the unit in update mode.
+// after a rejected write (and, where the page reads the unit to tell why, with the unit pulled out
+// during that read), with a write that got no valid reply, and with the unit in update mode.
 
 #include "screenshots/Screenshots.h"
 
@@ -108,6 +109,27 @@ namespace
 
                     click (h, settingsPage (h, m).getWriteButton());
                 });
+
+                if (m.model != Model::zandrel)
+                {
+                    add (prefix + "rejected-unplugged", m, true, [m] (ShellHarness& h, SimulatedUnit* unit)
+                    {
+                        edit (h, m);
+
+                        if (m.model == Model::veloria)
+                            unit->setCalibrating (true);
+                        else
+                            unit->addFault ('x', Fault::rejected());
+
+                        unit->clearLog();
+                        unit->addFault ('w', Fault::dropped());
+                        click (h, settingsPage (h, m).getWriteButton());
+                        pumpUntil ([unit] { return unit->countReceived ('w') > 0; }, 1000);
+                        unit->unplug();
+                        h.rescan();
+                        h.expireUntil ([&h, m] { return ! settingsPage (h, m).isBusy(); }, 5000);
+                    });
+                }
 
                 add (prefix + "no-reply", m, true, [m] (ShellHarness& h, SimulatedUnit* unit)
                 {

@@ -1,6 +1,6 @@
 // The WAVETABLE page: the factory set, a recording imported into the selected slot, the file pool
-// open, the import options, the question before a save replaces a file, and a chosen file that has
-// gone before it could be read.
+// open, the import options, the question before a save replaces a file, a set saved under a name as
+// long as the file system takes, and a chosen file that has gone before it could be read.
 
 #include "screenshots/Screenshots.h"
 #include "look/SettingsFile.h"
@@ -152,5 +152,15 @@ static const RegisterScreenshot fileGone ("wavetable-file-gone", []
     const auto going = s.writeTone ("going.wav", 110.0);
     going.deleteFile();
     s.page().requestImport (going);
+    return snapshotWindow (window);
+});
+
+static const RegisterScreenshot savedUnderALongName ("wavetable-saved-long-name", []
+{
+    // 255 bytes with the extension, the most a file name may have.
+    WavetableScene s;
+    auto& window = s.open();
+    const auto name = "Evening pads for the long winter concert, " + juce::String::repeatedString ("take ", 40) + "final13";
+    s.page().saveSetTo (s.folder.getChildFile (name));
     return snapshotWindow (window);
 });
