@@ -64,6 +64,18 @@ namespace
             pumpUntil ([this] { return page.getConfirmDialog() == nullptr; }, 1000);
         }
 
+        /** Starts an update whose third block's answer never comes, and waits until it is there;
+            the manual clock keeps that block's deadline from passing.
+        */
+        void startUntilHalfway()
+        {
+            choose ("veloria-2.5.0.vtmfw");
+            unit.addFault (0x7E, Fault(), 2);
+            unit.addFault (0x7E, Fault::dropped());
+            confirm();
+            pumpUntil ([this] { return page.getPercentLabel().getText() == "50%"; }, 3000);
+        }
+
         /** The bar eases towards its value; a picture waits until it is there. */
         juce::Image snapshot()
         {
@@ -125,13 +137,8 @@ namespace
 
     const RegisterScreenshot halfway ("firmware-flashing-half", []
     {
-        // The third block's answer never comes; the manual clock keeps its deadline from passing.
         FirmwareScene s;
-        s.choose ("veloria-2.5.0.vtmfw");
-        s.unit.addFault (0x7E, Fault(), 2);
-        s.unit.addFault (0x7E, Fault::dropped());
-        s.confirm();
-        pumpUntil ([&s] { return s.page.getPercentLabel().getText() == "50%"; }, 3000);
+        s.startUntilHalfway();
         return s.snapshot();
     });
 
@@ -165,11 +172,7 @@ namespace
     {
         // Pulled out while the third block travels: the update gives up once its deadline passes.
         FirmwareScene s;
-        s.choose ("veloria-2.5.0.vtmfw");
-        s.unit.addFault (0x7E, Fault(), 2);
-        s.unit.addFault (0x7E, Fault::dropped());
-        s.confirm();
-        pumpUntil ([&s] { return s.page.getPercentLabel().getText() == "50%"; }, 3000);
+        s.startUntilHalfway();
         s.unit.unplug();
         s.h.rescan();
         repeatUntil ([&s] { return ! s.page.isBusy(); }, [&s] { s.h.clock.advance (1000); pumpFor (20); }, 5000);

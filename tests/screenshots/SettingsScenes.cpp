@@ -47,6 +47,19 @@ namespace
             h.shell->getUserConfigPage().getSlopeSlider().setValue (1.0456, juce::sendNotificationSync);
     }
 
+    /** Edits a control, and makes the unit refuse the next write: a calibrating Veloria, or an
+        outright refusal.
+    */
+    void editForARefusal (ShellHarness& h, const ModelInfo& m, SimulatedUnit& unit)
+    {
+        edit (h, m);
+
+        if (m.model == Model::veloria)
+            unit.setCalibrating (true);
+        else
+            unit.addFault ('x', Fault::rejected());
+    }
+
     SettingsPage& settingsPage (ShellHarness& h, const ModelInfo& m)
     {
         return dynamic_cast<SettingsPage&> (configPage (h, m));
@@ -100,13 +113,7 @@ namespace
 
                 add (prefix + "rejected", m, true, [m] (ShellHarness& h, SimulatedUnit* unit)
                 {
-                    edit (h, m);
-
-                    if (m.model == Model::veloria)
-                        unit->setCalibrating (true);
-                    else
-                        unit->addFault ('x', Fault::rejected());
-
+                    editForARefusal (h, m, *unit);
                     click (h, settingsPage (h, m).getWriteButton());
                 });
 
@@ -114,13 +121,7 @@ namespace
                 {
                     add (prefix + "rejected-unplugged", m, true, [m] (ShellHarness& h, SimulatedUnit* unit)
                     {
-                        edit (h, m);
-
-                        if (m.model == Model::veloria)
-                            unit->setCalibrating (true);
-                        else
-                            unit->addFault ('x', Fault::rejected());
-
+                        editForARefusal (h, m, *unit);
                         unit->clearLog();
                         unit->addFault ('w', Fault::dropped());
                         click (h, settingsPage (h, m).getWriteButton());
