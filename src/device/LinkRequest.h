@@ -10,6 +10,11 @@ struct LinkRequest
     juce::MidiMessage message;
     std::uint8_t expectedReply = 0;
 
+    /** Its answer names it, so that a late answer to another request's send is told apart from
+        its own when it comes (LinkJob::AnswerCheck::stale).
+    */
+    bool answerNamesRequest = false;
+
     static LinkRequest make (std::uint8_t command, const std::vector<std::uint8_t>& payload, std::uint8_t expectedReply);
 
     /** A payload of a head byte, the bytes and their checksum, as tables travel. */

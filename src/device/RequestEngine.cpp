@@ -43,7 +43,7 @@ LinkResult RequestEngine::open (const juce::String& inputId, const juce::String&
 
     // Answers owed by another unit can never come in here.
     if (inputId != unansweredInputId)
-        unansweredSends = 0;
+        owedAnswers = 0;
 
     output = backend.openOutput (outputId);
 
@@ -100,6 +100,7 @@ void RequestEngine::run (std::unique_ptr<LinkJob> newJob)
     job = std::move (newJob);
     awaitingReply = false;
     retries = 0;
+    frontUnanswered = 0;
     replyTimer.startTimer (50);
     sendFrontOnceAnswered();
 }
@@ -112,26 +113,51 @@ void RequestEngine::sendFrontOnceAnswered()
 
 bool RequestEngine::awaitsEarlierAnswers()
 {
-    if (unansweredSends > 0 && deadlinePassed (clock.now(), lastExchange + earlierAnswersWaitMs))
-        unansweredSends = 0;   // lost on the way, or never to come
+    if (owedAnswers > 0 && deadlinePassed (clock.now(), lastExchange + earlierAnswersWaitMs))
+        owedAnswers = 0;   // lost on the way, or never to come
 
-    return unansweredSends > 0;
+    // Where the answers owed and this request's own name their request, the owed ones are told
+    // apart as they come (stale), so nothing needs to wait for them.
+    return owedAnswers > 0 && ! (owedAnswersNameTheirRequests && job->front().answerNamesRequest);
 }
 
 void RequestEngine::takeEarlierAnswer()
 {
-    if (unansweredSends == 0)
+    if (owedAnswers == 0)
         return;   // no send awaits it: a unit answering twice, or one past the wait
 
-    noteAnswer();
+    takeOwedAnswer();
 
-    if (job != nullptr && unansweredSends == 0)
-        sendFront();
+    if (job != nullptr)
+        sendFrontOnceAnswered();
+}
+
+void RequestEngine::takeOwedAnswer()
+{
+    if (owedAnswers > 0)
+    {
+        --owedAnswers;
+        lastExchange = clock.now();
+    }
+}
+
+void RequestEngine::oweFrontsAnswers()
+{
+    if (frontUnanswered == 0)
+        return;
+
+    jassert (job != nullptr && job->hasRequests());
+
+    if (owedAnswers == 0)
+        owedAnswersNameTheirRequests = true;
+
+    owedAnswersNameTheirRequests = owedAnswersNameTheirRequests && job->front().answerNamesRequest;
+    owedAnswers += std::exchange (frontUnanswered, 0);
 }
 
 void RequestEngine::noteAnswer()
 {
-    unansweredSends = juce::jmax (0, unansweredSends - 1);
+    frontUnanswered = juce::jmax (0, frontUnanswered - 1);
     lastExchange = clock.now();
 }
 
@@ -147,7 +173,7 @@ void RequestEngine::sendFront()
     if (output != nullptr)
         output->sendMessageNow (job->front().message);
 
-    ++unansweredSends;
+    ++frontUnanswered;
     unansweredInputId = openInputId;
     lastExchange = clock.now();
     awaitingReply = true;
@@ -169,7 +195,7 @@ void RequestEngine::resendUnlessAnswerAwaited()
 {
     // Another send of this request may still be answered, and well: its answer, or its deadline,
     // decides. Sending now would only call out one more answer to wait for.
-    if (unansweredSends == 0)
+    if (frontUnanswered == 0)
         retryFront();
 }
 
@@ -195,9 +221,9 @@ void RequestEngine::handleReply (const std::vector<std::uint8_t>& body, int answ
     if (job == nullptr || ! awaitingReply)
         return takeEarlierAnswer();
 
-    // Taken in before the request went out: owed to the sends before it, which have been settled.
+    // Taken in before the request went out: owed to the sends before it, if to any.
     if (answerIndex < firstReplyIndex)
-        return;
+        return takeOwedAnswer();
 
     const auto command = body[0];
     const auto status = body[1];
@@ -206,6 +232,12 @@ void RequestEngine::handleReply (const std::vector<std::uint8_t>& body, int answ
     {
         if (status == 0 && job->front().expectedReply != SysExCommand::acknowledge)
             return;
+
+        // A request whose answer names it went out while answers were still owed: an
+        // acknowledgement names nothing to tell it from them, so it counts as one of those, and
+        // this request's deadline decides whether it goes again.
+        if (job->front().answerNamesRequest && owedAnswers > 0)
+            return takeOwedAnswer();
 
         noteAnswer();
 
@@ -229,13 +261,15 @@ void RequestEngine::handleReply (const std::vector<std::uint8_t>& body, int answ
         case LinkJob::AnswerCheck::accepted:    noteAnswer(); stepDone(); break;
         case LinkJob::AnswerCheck::malformed:   noteAnswer(); resendUnlessAnswerAwaited(); break;
 
-        // Its own answer may still come; if not, the deadline sends it again.
-        case LinkJob::AnswerCheck::stale:       break;
+        // Owed to an earlier request's send. Its own answer may still come; if not, the deadline
+        // sends it again.
+        case LinkJob::AnswerCheck::stale:       takeOwedAnswer(); break;
     }
 }
 
 void RequestEngine::stepDone()
 {
+    oweFrontsAnswers();
     awaitingReply = false;
     retries = 0;
 
@@ -248,6 +282,7 @@ void RequestEngine::stepDone()
 std::unique_ptr<LinkJob> RequestEngine::end()
 {
     replyTimer.stopTimer();
+    oweFrontsAnswers();
     awaitingReply = false;
     auto ended = std::move (job);
 

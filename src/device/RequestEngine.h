@@ -14,6 +14,8 @@
     most one answer. A request that went out more than once may still draw answers after one of
     them was taken; the next request (of the same job or the next one to the same unit) goes only
     once those have come, or once none has come for a while, so they cannot stand for its own.
+    Where the answers owed and the next request's own all name their request, they are told apart
+    as they come, and the next request goes at once.
 */
 class RequestEngine
 {
@@ -56,6 +58,8 @@ private:
     void sendFrontOnceAnswered();
     bool awaitsEarlierAnswers();
     void takeEarlierAnswer();
+    void takeOwedAnswer();
+    void oweFrontsAnswers();
     void noteAnswer();
     void resendUnlessAnswerAwaited();
     void checkReplyTimeout();
@@ -77,9 +81,11 @@ private:
     int retries = 0;
     juce::uint32 replyDeadline = 0;
 
-    // Sends still without an answer, to the unit on this input: of the request in flight, or of
-    // the one before it when that was taken with sends outstanding.
-    int unansweredSends = 0;
+    // Sends still without an answer, to the unit on this input: of the request in flight, and
+    // owed to requests taken (or ended) with sends outstanding.
+    int frontUnanswered = 0;
+    int owedAnswers = 0;
+    bool owedAnswersNameTheirRequests = true;
     juce::uint32 lastExchange = 0;   // the last send or answer
     juce::String unansweredInputId;
 

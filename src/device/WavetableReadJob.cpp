@@ -14,10 +14,16 @@ void WavetableReadJob::directoryRead()
     {
         const int bank = i / 4, wave = i % 4;
 
-        if ((info.slotMask & (1 << i)) != 0 && wave < info.waveCounts[bank])
-            for (int chunk = 0; chunk < 8; ++chunk)
-                append (LinkRequest::make (SysExCommand::readChunk, { (std::uint8_t) (i * 8), (std::uint8_t) chunk },
-                                           SysExCommand::readChunk));
+        if ((info.slotMask & (1 << i)) == 0 || wave >= info.waveCounts[bank])
+            continue;
+
+        for (int chunk = 0; chunk < 8; ++chunk)
+        {
+            auto request = LinkRequest::make (SysExCommand::readChunk, { (std::uint8_t) (i * 8), (std::uint8_t) chunk },
+                                              SysExCommand::readChunk);
+            request.answerNamesRequest = true;   // checkChunk() tells another chunk's answer apart
+            append (std::move (request));
+        }
     }
 }
 

@@ -266,21 +266,98 @@ TEST_F (WavetableTransferTest, ReadCompletesWhenEveryAnswerComesAfterTheRequestW
     }
 }
 
+TEST_F (WavetableTransferTest, ALateUnitsChunksAreAskedForOnceTheOneBeforeIsAnswered)
+{
+    // A unit answering a second late gets each chunk request four times. A chunk answer names its
+    // chunk, so the three answers still owed to a chunk are told apart from the next one's: the
+    // next chunk goes as soon as one is answered. A refusal names nothing: one owed to the first
+    // chunk's second send must not end the read. Nor may an owed answer stand for the next job's
+    // settings answer or acknowledgement, which name nothing either: that request waits.
+    for (const char next : { 'w', 'p' })
+    {
+        SCOPED_TRACE (next);
+        const auto port = juce::String ("Veloria ") + next;
+        auto& unit = connect (Model::veloria, port, port);
+        unit.fillSlot (1, patternTable (5));
+        unit.setDirectoryOverride (Bytes { 3, 1, 0x00, 0x02, 1, 2, 1, 1, 1 });   // slot 1 alone
+        unit.setSettings ({ 0, 12000 });
+        unit.setDefaultFault ('s', Fault::lateOnClock (1000));
+        unit.setDefaultFault ('q', Fault::lateOnClock (1000));
+        auto refusedLate = Fault::lateOnClock (1000);
+        refusedLate.kind = Fault::Kind::reject;
+        unit.addFault ('q', Fault::lateOnClock (1000));
+        unit.addFault ('q', refusedLate);
+
+        Transfer done, uploaded;
+        int settingsCalls = 0;
+        double slope = 0;
+
+        controller->readWavetables ([] (float) {}, [&] (auto r, Info i, Tables m)
+        {
+            ++done.calls; done.result = r; done.info = i; done.tables = std::move (m);
+
+            if (next == 'w')
+                controller->readVeloriaSettings ([&] (auto, auto p, bool) { ++settingsCalls; slope = p.pitchSlope; });
+            else
+                upload ({ { 0, patternTable (9) } }, 1, { 1, 1, 1, 1 }, uploaded);
+        });
+
+        ASSERT_TRUE (passTimeUntil (unit, [&] { return settingsCalls + uploaded.calls > 0; }));
+        EXPECT_EQ (done.result, Result::success);
+        ASSERT_EQ (done.tables.size(), 1u);
+        EXPECT_EQ (done.tables[1], patternTable (5));
+
+        const auto chunks = unit.getLog ('q');
+        std::vector<juce::uint32> firstSends;
+
+        for (size_t i = 0; i < chunks.size(); ++i)
+            if (i == 0 || chunks[i].payload != chunks[i - 1].payload)
+                firstSends.push_back (chunks[i].time);
+
+        ASSERT_EQ (firstSends.size(), 8u);
+        for (size_t c = 1; c < firstSends.size(); ++c)
+            EXPECT_EQ (firstSends[c] - firstSends[c - 1], 1000u) << "chunk " << c;
+
+        const auto followUp = unit.getLog ((juce::uint8) next);
+        ASSERT_FALSE (followUp.empty());
+        EXPECT_EQ (followUp.front().time, chunks.back().time + 1000);   // the last chunk's last answer
+
+        if (next == 'w')
+        {
+            EXPECT_DOUBLE_EQ (slope, 1.2);
+        }
+        else
+        {
+            EXPECT_EQ (uploaded.result, Result::success);
+            EXPECT_EQ (unit.getTable (0), patternTable (9));
+        }
+
+        unit.unplug();
+        controller->scanPorts();
+    }
+}
+
 TEST_F (WavetableTransferTest, AnUploadToALateUnitStoresEveryTable)
 {
-    // Every table goes out twice to a unit acknowledging past the deadline, and both sends are
-    // acknowledged: the second acknowledgement comes while the next table is awaited. A table lost
-    // on its way, or refused as busy, must still be sent until the unit has it; an acknowledgement
-    // lost on its way leaves the next table waiting only until the wait for it is over.
-    auto busyLate = Fault::lateOnClock (450);
+    // Every table goes out two to four times to a unit acknowledging past the deadline, and every
+    // send is acknowledged: the later acknowledgements come while the next table waits. A table
+    // lost on its way, or refused as busy, must still be sent until the unit has it; an
+    // acknowledgement lost on its way leaves the next table waiting only until the wait for it is
+    // over. A unit that stalls and then answers its backlog at once owes three acknowledgements
+    // when the first comes: none of them may stand for the next table's.
+    const auto late = Fault::lateOnClock (450);
+    auto busyLate = late;
     busyLate.kind = Fault::Kind::busy;
 
-    struct Case { const char* name; int delayMs; std::optional<Fault> thirdTable; };
+    struct Case { const char* name; int delayMs; std::vector<Fault> firstSends; };   // then delayMs late
     const Case cases[] = {
-        { "450 ms late, third table lost once",     450,  Fault::lostOnTheWay() },
-        { "450 ms late, third table's answer lost", 450,  Fault::dropped() },
-        { "450 ms late, third table busy once",     450,  busyLate },
-        { "a second late",                          1000, std::nullopt },
+        { "450 ms late, third table lost once",     450,  { late, late, late, late, Fault::lostOnTheWay() } },
+        { "450 ms late, third table's answer lost", 450,  { late, late, late, late, Fault::dropped() } },
+        { "450 ms late, third table busy once",     450,  { late, late, late, late, busyLate } },
+        { "a second late",                          1000, {} },
+        { "stalled for a second, second table lost once", 0,
+          { Fault::lateOnClock (1000), Fault::lateOnClock (700), Fault::lateOnClock (400), Fault::lateOnClock (100),
+            Fault::lostOnTheWay() } },
     };
 
     for (auto& c : cases)
@@ -293,11 +370,8 @@ TEST_F (WavetableTransferTest, AnUploadToALateUnitStoresEveryTable)
         unit.setDefaultFault ('p', Fault::lateOnClock (c.delayMs));
         unit.setDefaultFault ('r', Fault::lateOnClock (c.delayMs));
 
-        if (c.thirdTable.has_value())
-        {
-            unit.addFault ('p', Fault::lateOnClock (c.delayMs), 4);   // two sends of each table before it
-            unit.addFault ('p', *c.thirdTable);
-        }
+        for (auto& f : c.firstSends)
+            unit.addFault ('p', f);
 
         std::vector<DeviceController::TableUpload> tables;
         for (int t = 0; t < 5; ++t)
