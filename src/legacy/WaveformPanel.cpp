@@ -2,6 +2,7 @@
 #include "legacy/CycleWindowFinder.h"
 #include "legacy/LegacyPalette.h"
 #include "legacy/TableHeaderExport.h"
+#include "look/FileToSaveAs.h"
 #include "wavetable/SlotAudio.h"
 
 namespace
@@ -412,7 +413,7 @@ void WaveformPanel::saveHeaderAs (const juce::File& chosen, const juce::String& 
     if (chosen.getFullPathName().isEmpty())
         return;
 
-    const auto target = chosen.withFileExtension (".h");
+    const auto target = fileToSaveAs (chosen, ".h");
 
     // The chooser warned about the name it was given; a file that only the forced extension
     // reaches has not been asked about yet.

@@ -185,6 +185,11 @@ namespace SlotAudio
         if (source.samples.empty())
             return {};
 
+        // A float file can hold samples that are no numbers, as a render that went wrong leaves
+        // them. Silenced here, where every way into a slot passes, the cycle finder still hears the
+        // tone around them, and the slot, its preview, its tables and a saved set all hold the same.
+        std::replace_if (source.samples.begin(), source.samples.end(), [] (float s) { return ! std::isfinite (s); }, 0.0f);
+
         // A read that stopped short of what it asked for has found the end of the file's audio.
         if ((int) source.samples.size() < count)
             source.fileLength = (juce::int64) source.samples.size();

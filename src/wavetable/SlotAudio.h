@@ -37,9 +37,9 @@ namespace SlotAudio
 
     /** Reads the first min (length, maxSamples) samples of the file's first channel, or fewer when
         the file's audio ends before its header says: only frames the file really holds, never a
-        silent tail in place of missing ones. Nothing when no reader understands the file, it holds
-        no samples, or its reader could not read them. Every part of the program that opens an audio
-        file does it through this.
+        silent tail in place of missing ones. A sample that is no finite number reads as 0. Nothing
+        when no reader understands the file, it holds no samples, or its reader could not read them.
+        Every part of the program that opens an audio file does it through this.
     */
     std::optional<Source> readSource (juce::AudioFormatManager&, const juce::File&, int maxSamples = longestImport);
 

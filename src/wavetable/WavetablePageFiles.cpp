@@ -1,5 +1,6 @@
 #include "wavetable/WavetablePage.h"
 #include "look/DrawingHelpers.h"
+#include "look/FileToSaveAs.h"
 #include "wavetable/WavetableSetFile.h"
 #include "look/SettingsFile.h"
 #include "look/TemporaryFileBeside.h"
@@ -52,7 +53,7 @@ void WavetablePage::saveSetTo (const juce::File& chosen)
     if (chosen.getFullPathName().isEmpty())
         return;
 
-    const auto file = chosen.withFileExtension (WavetableSetFile::fileExtension);
+    const auto file = fileToSaveAs (chosen, WavetableSetFile::fileExtension);
     rememberLastFolder (setFolderName, file);
 
     writeOnceAgreed (chosen, file, [this, file]
@@ -200,7 +201,7 @@ void WavetablePage::saveSlotWav()
         if (safeThis == nullptr || chosen.getFullPathName().isEmpty())
             return;
 
-        const auto file = chosen.withFileExtension ("wav");
+        const auto file = fileToSaveAs (chosen, ".wav");
         rememberLastFolder ("audio", file);
 
         safeThis->writeOnceAgreed (chosen, file, [page = safeThis.getComponent(), file]

@@ -1,9 +1,12 @@
 // libFuzzer target: the page's reading of an audio file (the import, the pool, drops and the
 // earlier waveform panel all read through it), on the input written as a file and read under
 // each format's extension in turn. Nothing may crash, leak, allocate without bound or hang:
-// scripts/fuzz runs every target with a timeout, so a read that never returns is a finding.
+// scripts/fuzz runs every target with a timeout, so a read that never returns is a finding. Every
+// sample read must be a finite number, since nothing after the read checks.
 #include "wavetable/SlotAudio.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -69,7 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     }
 
     for (const auto& file : reading.files)
-        SlotAudio::readSource (reading.formats, file);
+        if (const auto source = SlotAudio::readSource (reading.formats, file))
+            if (! std::all_of (source->samples.begin(), source->samples.end(), [] (float s) { return std::isfinite (s); }))
+                std::abort();
 
     return 0;
 }

@@ -340,10 +340,17 @@ TEST_F (WaveformPanelTest, ExportAsksBeforeReplacingAFileOnlyTheForcedExtensionR
     load ({ tone() });
     TestWindow window (panel, 960, 600);
 
-    // A new name gets the extension and is written at once.
-    panel.saveHeaderAs (scratch.file ("fresh.txt"), "tone", "tone");
-    EXPECT_TRUE (scratch.file ("fresh.h").existsAsFile());
-    EXPECT_FALSE (scratch.file ("fresh.txt").exists());
+    // A new name gets the extension and is written at once; so is a name the chooser has warned
+    // about, whose extension differs from ".h" only in capitals: that file, and no other, is replaced.
+    scratch.file ("Caps.H").replaceWithText ("keep me");
+    struct Case { const char* chosen; const char* written; const char* absent; };
+
+    for (const auto& c : { Case { "fresh.txt", "fresh.h", "fresh.txt" }, Case { "Caps.H", "Caps.H", "Caps.h" } })
+    {
+        panel.saveHeaderAs (scratch.file (c.chosen), "tone", "tone");
+        EXPECT_TRUE (scratch.file (c.written).loadFileAsString().startsWith ("#pragma once")) << c.chosen;
+        EXPECT_FALSE (scratch.file (c.absent).exists()) << c.chosen;
+    }
 
     panel.saveHeaderAs ({}, "tone", "tone");   // cancelled
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);

@@ -14,10 +14,11 @@ struct ImportFixtures
     ~ImportFixtures()   { folder.deleteRecursively(); }
 
     /** Writes the channels (each the same length) as a 16-bit WAV, AIFF or FLAC file or an Ogg Vorbis
-        file, by the name's extension, with the metadata JUCE's writer of that format keeps.
+        file, by the name's extension, with the metadata JUCE's writer of that format keeps. A WAV of
+        32 bits holds the floats as they are, whatever their values.
     */
     juce::File write (const juce::String& name, const std::vector<std::vector<float>>& channels, double rate,
-                      const juce::StringPairArray& metadata = {})
+                      const juce::StringPairArray& metadata = {}, int bits = 16)
     {
         auto file = folder.getChildFile (name);
         file.deleteFile();
@@ -35,7 +36,7 @@ struct ImportFixtures
 
         auto stream = file.createOutputStream();
         const auto quality = file.hasFileExtension ("ogg") ? 8 : 0;
-        std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), rate, (unsigned int) channels.size(), 16, metadata, quality));
+        std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), rate, (unsigned int) channels.size(), bits, metadata, quality));
 
         if (writer == nullptr)
             return {};
@@ -50,9 +51,9 @@ struct ImportFixtures
         return file;
     }
 
-    juce::File writeMono (const juce::String& name, const std::vector<float>& samples, double rate)
+    juce::File writeMono (const juce::String& name, const std::vector<float>& samples, double rate, int bits = 16)
     {
-        return write (name, { samples }, rate);
+        return write (name, { samples }, rate, {}, bits);
     }
 
     /** Writes bytes as they are, for files whose headers say what a test wants them to. */

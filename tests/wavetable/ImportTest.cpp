@@ -3,6 +3,8 @@
 #include "wavetable/SlotAudio.h"
 #include "wavetable/WavetablePageProbe.h"
 
+#include <algorithm>
+#include <limits>
 #include <numeric>
 
 namespace
@@ -247,6 +249,60 @@ TEST_F (ImportTest, FramesOneCycleOrSaysWhyNot)
     page->importAudio (files.writeMono ("quiet.wav", std::vector<float> (4800, 0.0f), 48000.0));
     EXPECT_EQ (probe.statusText(), "Uploading 16 slots...");
     EXPECT_TRUE (probe.busy());
+}
+
+TEST_F (ImportTest, SamplesThatAreNoNumbersReadAsSilence)
+{
+    // A float recording can hold them where the render that made it went wrong.
+    const auto nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const auto period = 48000.0 / 110.0;
+
+    const auto damagedSaw = [period] (float damage)
+    {
+        std::vector<float> v (48000);
+
+        for (size_t i = 0; i < v.size(); ++i)
+        {
+            const auto phase = (double) i / period;
+            v[i] = 0.8f * (float) (phase - std::floor (phase)) - 0.4f;
+        }
+
+        std::fill_n (v.begin() + 20000, 64, damage);
+        return v;
+    };
+
+    struct Case { const char* name; std::vector<float> samples; double period; juce::String text; };
+    const Case cases[] {
+        { "saw with 64 NaN", damagedSaw (nan), period, {} },
+        { "saw with 64 +inf", damagedSaw (inf), period, {} },
+        { "saw with 64 -inf", damagedSaw (-inf), period, {} },
+        { "nothing but NaN", std::vector<float> (48000, nan), 0.0, "The source is silent" },
+    };
+
+    select (2, 1);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        page->setStatus (false, 0.0f, "earlier text", Palette::red);
+        page->importAudio (files.writeMono (juce::String (c.name).replace (" ", "_") + ".wav", c.samples, 48000.0, 32));
+
+        auto expected = c.samples;
+        std::replace_if (expected.begin(), expected.end(), [] (float s) { return ! std::isfinite (s); }, 0.0f);
+        const auto& slot = probe.slot (2, 1);
+        EXPECT_EQ (slot.samples, expected);
+        EXPECT_EQ (probe.statusText(), c.text);
+
+        const auto n = (float) slot.samples.size();
+        const auto length = (slot.windowEnd - slot.windowStart) * n;
+
+        if (c.period > 0.0)
+            EXPECT_NEAR (length, c.period, 0.5);
+        else
+            EXPECT_EQ (length, n);
+
+        EXPECT_TRUE (std::all_of (slot.cycle.begin(), slot.cycle.end(), [] (float s) { return std::isfinite (s); }));
+    }
 }
 
 TEST_F (ImportTest, AFailedReadLeavesTheSlotAsItWas)

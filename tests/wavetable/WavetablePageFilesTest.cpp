@@ -100,7 +100,8 @@ TEST_F (WavetablePageFilesTest, SavedSetOpensBackIntoThePage)
     page->applyWaveCounts (2, 4, 1, 3);
 
     struct Case { const char* typed; const char* saved; };
-    const Case cases[] { { "my set", "my set.vtmwt" }, { "my set.txt", "my set.vtmwt" }, { "other.vtmwt", "other.vtmwt" } };
+    const Case cases[] { { "my set", "my set.vtmwt" }, { "my set.txt", "my set.vtmwt" }, { "other.vtmwt", "other.vtmwt" },
+                         { "Bass.VTMWT", "Bass.VTMWT" } };
 
     for (const auto& c : cases)
     {
@@ -366,6 +367,9 @@ TEST_F (WavetablePageFilesTest, AFileOfTheNameWrittenIsReplacedOnlyOnceTheUserAg
         { "B2_W1", "B2_W1.wav", true, VTMDialog::confirm },
         { "B2_W1", "B2_W1.wav", true, VTMDialog::cancel },
         { "B2_W1.wav", "B2_W1.wav", false, VTMDialog::cancel },
+        // An extension in other capitals is the same extension: the file chosen is the one replaced.
+        { "Bass.VTMWT", "Bass.VTMWT", false, VTMDialog::cancel },
+        { "Cycle.WAV", "Cycle.WAV", false, VTMDialog::cancel },
     };
 
     const juce::String oldContent ("the file that was here");
@@ -387,7 +391,8 @@ TEST_F (WavetablePageFilesTest, AFileOfTheNameWrittenIsReplacedOnlyOnceTheUserAg
             page->saveSetTo (where.getChildFile (c.typed));
 
         const auto untouched = [&] { return target.loadFileAsString() == oldContent; };
-        ASSERT_TRUE (pumpUntil ([&] { return probe.replaceDialog() != nullptr || ! untouched(); }));
+        const auto filesInFolder = [&] { return where.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"); };
+        ASSERT_TRUE (pumpUntil ([&] { return probe.replaceDialog() != nullptr || ! untouched() || filesInFolder() > 1; }));
 
         if (c.asks)
         {
@@ -413,10 +418,12 @@ TEST_F (WavetablePageFilesTest, AFileOfTheNameWrittenIsReplacedOnlyOnceTheUserAg
         {
             EXPECT_TRUE (untouched());
             EXPECT_EQ (target.getSize(), (juce::int64) oldContent.length());
-            EXPECT_EQ (where.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1) << "nothing else written";
+            EXPECT_EQ (filesInFolder(), 1) << "nothing else written";
             EXPECT_EQ (probe.statusText(), "earlier text");
             continue;
         }
+
+        EXPECT_EQ (filesInFolder(), 1) << "written beside the file instead of over it";
 
         if (isWav)
         {
@@ -429,7 +436,7 @@ TEST_F (WavetablePageFilesTest, AFileOfTheNameWrittenIsReplacedOnlyOnceTheUserAg
         {
             WavetableSet set;
             EXPECT_EQ (readWavetableSetFile (target, set), juce::String());
-            EXPECT_EQ (probe.statusText(), "Saved the set as mine.vtmwt");
+            EXPECT_EQ (probe.statusText(), juce::String ("Saved the set as ") + c.written);
         }
     }
 }
