@@ -1,6 +1,8 @@
-// The WAVETABLE page: the factory set, a recording imported into the selected slot, the file pool
-// open, the import options, the question before a save replaces a file, a set saved under a name as
-// long as the file system takes, and a chosen file that has gone before it could be read.
+// The WAVETABLE page: the factory set, a recording imported into the selected slot, a float
+// recording with a damaged stretch imported, the file pool open, the import options, the question
+// before a save replaces a file, a set saved under a name as long as the file system takes, one
+// saved over a set whose extension is in capitals, and a chosen file that has gone before it could
+// be read.
 
 #include "screenshots/Screenshots.h"
 #include "look/SettingsFile.h"
@@ -9,6 +11,7 @@
 #include "wavetable/WavetablePage.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -51,7 +54,10 @@ namespace
             return writeTone ("reed-a2.wav", 110.0);
         }
 
-        juce::File writeTone (const juce::String& name, double frequency)
+        /** A 16-bit WAV; with a damaged stretch, a 32-bit float one whose samples there are NaN,
+            as a render that went wrong leaves them.
+        */
+        juce::File writeTone (const juce::String& name, double frequency, juce::Range<int> damaged = {})
         {
             auto file = folder.getChildFile (name);
             const int count = 96000;
@@ -65,8 +71,12 @@ namespace
                                                           + 0.15 * std::sin (3.0 * phase + 1.1) + 0.08 * std::sin (5.0 * phase))));
             }
 
+            for (int i = damaged.getStart(); i < damaged.getEnd(); ++i)
+                buffer.setSample (0, i, std::numeric_limits<float>::quiet_NaN());
+
+            const auto bits = damaged.isEmpty() ? 16 : 32;
             juce::WavAudioFormat wav;
-            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), 48000.0, 1, 16, {}, 0));
+            std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), 48000.0, 1, bits, {}, 0));
 
             if (writer != nullptr)
                 writer->writeFromAudioSampleBuffer (buffer, 0, count);
@@ -91,6 +101,15 @@ static const RegisterScreenshot importedRecording ("wavetable-imported-recording
     WavetableScene s;
     auto& window = s.open();
     s.page().importAudio (s.recording());
+    return snapshotWindow (window);
+});
+
+static const RegisterScreenshot damagedRecording ("wavetable-damaged-recording", []
+{
+    // A stretch of samples that are no numbers, early in the tone: heard, and shown, as silence.
+    WavetableScene s;
+    auto& window = s.open();
+    s.page().importAudio (s.writeTone ("crashed-render.wav", 110.0, { 9000, 12000 }));
     return snapshotWindow (window);
 });
 
@@ -141,6 +160,17 @@ static const RegisterScreenshot replaceFile ("wavetable-replace-file", []
     sets.createDirectory();
     sets.getChildFile ("warm pads.vtmwt").replaceWithText ("an earlier set");
     s.page().saveSetTo (sets.getChildFile ("warm pads"));
+    return snapshotWindow (window);
+});
+
+static const RegisterScreenshot savedOverCapitals ("wavetable-saved-over-capitals", []
+{
+    // The chooser already asked before replacing "Bass.VTMWT": that file is the one written.
+    WavetableScene s;
+    auto& window = s.open();
+    const auto chosen = s.folder.getChildFile ("Bass.VTMWT");
+    chosen.replaceWithText ("an earlier set");
+    s.page().saveSetTo (chosen);
     return snapshotWindow (window);
 });
 
