@@ -19,9 +19,7 @@ namespace
         if (layout == SettingsJob::Layout::ithrane)
             return { (std::uint8_t) juce::jlimit (0, 1, p.mode), (std::uint8_t) juce::jlimit (0, 15, p.channel) };
 
-        // A NaN would make the integer conversion undefined; the nominal slope stands in for it.
-        const double slope = std::isnan (p.pitchSlope) ? 1.0 : juce::jlimit (0.5, 1.9999, p.pitchSlope);
-        const auto s = (int) std::lround (slope * 10000.0);
+        const auto s = UserConfigParams::toSlopeSteps (juce::jlimit (0.5, 1.9999, p.pitchSlope));
         return { (std::uint8_t) juce::jlimit (0, 1, p.mode), (std::uint8_t) (s >> 8), (std::uint8_t) (s & 0xff) };
     }
 

@@ -38,7 +38,7 @@ UserConfigPage::UserConfigPage (DeviceController& controller)
 
     slopeSlider.onValueChange = [this]
     {
-        slopeValueLabel.setText (juce::String (slopeSlider.getValue(), 4), juce::dontSendNotification);
+        showSlopeText (slopeSlider.getValue());
         updateStatus();
     };
 
@@ -88,17 +88,26 @@ void UserConfigPage::showSlope (double slope)
     // The unit keeps slopes well beyond the usual trim; the slider widens rather than hide one.
     slopeSlider.setRange (juce::jmin (slope, 0.9), juce::jmax (slope, 1.1), 0.0);
     slopeSlider.setValue (slope, juce::dontSendNotification);
-    slopeValueLabel.setText (juce::String (slope, 4), juce::dontSendNotification);
+    showSlopeText (slope);
+}
+
+void UserConfigPage::showSlopeText (double slope)
+{
+    // Formatting the slider's double would round a half step its own way (and a value stored a
+    // hair under the half down), so the label could show a step other than the one a write sends.
+    const auto steps = UserConfigParams::toSlopeSteps (slope);
+    slopeValueLabel.setText (juce::String (steps / 10000.0, 4), juce::dontSendNotification);
 }
 
 bool UserConfigPage::isInSync() const
 {
-    // The unit stores the slope in steps of 0.0001, so anything closer than half a step is equal.
+    // The unit stores the slope in steps of 0.0001: slopes on the same step are equal, as the
+    // label shows them.
     const auto current = gatherParams();
 
     return hasData
         && current.mode == savedParams.mode
-        && std::abs (current.pitchSlope - savedParams.pitchSlope) < 0.00005
+        && UserConfigParams::toSlopeSteps (current.pitchSlope) == UserConfigParams::toSlopeSteps (savedParams.pitchSlope)
         && current.channel == savedParams.channel;
 }
 

@@ -45,6 +45,7 @@ private:
     */
     void readModel (std::function<void (UserConfigPage&, const Transfer&, DeviceController::WavetableResult, UserConfigParams, bool)>);
     void showSlope (double);
+    void showSlopeText (double);
 
     /** Settles a read or write; `shown` is what the controls held when it began. */
     void onTransferDone (const Transfer&, DeviceController::WavetableResult, const UserConfigParams&,

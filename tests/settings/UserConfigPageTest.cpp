@@ -204,6 +204,42 @@ TEST_F (UserConfigPageTest, SlopesCloserThanHalfAStepAreInSync)
     }
 }
 
+TEST_F (UserConfigPageTest, TheSlopeShownIsTheSlopeWritten)
+{
+    // A widened range puts the slider on half steps often: each must show the step a write sends.
+    struct Case { double value; const char* text; int sent; };
+    const Case cases[] = {
+        { 1.03125,   "1.0313", 10313 },
+        { 0.94375,   "0.9438", 9438 },    // stored a hair under the half
+        { 1.11875,   "1.1188", 11188 },
+        { 1.0312499, "1.0312", 10312 },   // just under a half
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        restart();
+        auto& unit = open (Model::veloria, { 0, 12500, 0, 3, 74, false });
+        ASSERT_DOUBLE_EQ (page().getSlopeSlider().getMaximum(), 1.25);
+
+        userSetsSlope (c.value);
+        EXPECT_EQ (page().getSlopeText(), c.text);
+        expectStatus (unsaved, amber);
+
+        click (page().getWriteButton());
+        expectStatus ("Written to device", green);
+        EXPECT_EQ (unit.getSettings().slope, c.sent);
+        EXPECT_EQ (page().getSlopeText(), c.text);
+
+        // Back on the same value, the label shows what the unit holds, and so does the status.
+        userSetsSlope (1.2);
+        userSetsSlope (c.value);
+        EXPECT_EQ (page().getSlopeText(), c.text);
+        EXPECT_TRUE (page().isInSync());
+        expectStatus ("In sync with device", green);
+    }
+}
+
 TEST_F (UserConfigPageTest, SlopesOutsideTheTrimWidenTheSlider)
 {
     // What the unit can send: its own limits, and anything its 16-bit field can carry.
