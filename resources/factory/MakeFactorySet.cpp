@@ -5,8 +5,8 @@
 //
 //   voltamire_make_factory_set <output .vtmwt>
 
-#include "wavetable/CycleFinder.h"
-#include "wavetable/WavetableSetFile.h"
+#include "wavetable/codecs/WavetableSetFile.h"
+#include "wavetable/dsp/CycleFinder.h"
 
 #include <cmath>
 #include <functional>

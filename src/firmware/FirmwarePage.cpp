@@ -1,4 +1,5 @@
 #include "firmware/FirmwarePage.h"
+#include "filesystem/FileStillThere.h"
 #include "firmware/FirmwareUpdateText.h"
 #include "look/DrawingHelpers.h"
 #include "look/SettingsFile.h"

@@ -1,5 +1,5 @@
 #include "legacy/TableHeaderExport.h"
-#include "look/TemporaryFileBeside.h"
+#include "filesystem/TemporaryFileBeside.h"
 #include <cmath>
 #include <cstdio>
 #include <cwctype>

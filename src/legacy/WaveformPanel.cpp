@@ -1,9 +1,9 @@
 #include "legacy/WaveformPanel.h"
+#include "filesystem/FileToSaveAs.h"
 #include "legacy/CycleWindowFinder.h"
 #include "legacy/LegacyPalette.h"
 #include "legacy/TableHeaderExport.h"
-#include "look/FileToSaveAs.h"
-#include "wavetable/SlotAudio.h"
+#include "wavetable/codecs/SlotAudio.h"
 
 namespace
 {

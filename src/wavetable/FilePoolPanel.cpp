@@ -1,6 +1,6 @@
 #include "wavetable/FilePoolPanel.h"
 #include "look/SettingsFile.h"
-#include "wavetable/SlotAudio.h"
+#include "wavetable/codecs/SlotAudio.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
 #include "wavetable/WavetablePage.h"
-#include "wavetable/ImportOptionsDialog.h"
-#include "wavetable/WavetableLayout.h"
-#include "wavetable/WavetableSetFile.h"
 #include "look/DrawingHelpers.h"
 #include "look/SettingsFile.h"
+#include "wavetable/ImportOptionsDialog.h"
+#include "wavetable/WavetableLayout.h"
+#include "wavetable/codecs/WavetableSetFile.h"
 
 namespace
 {

@@ -1,9 +1,10 @@
 #include "wavetable/WavetablePage.h"
+#include "filesystem/FileStillThere.h"
 #include "look/DrawingHelpers.h"
-#include "wavetable/ImportOptionsDialog.h"
-#include "wavetable/SlotAudio.h"
-#include "wavetable/WavetableSetFile.h"
 #include "look/SettingsFile.h"
+#include "wavetable/ImportOptionsDialog.h"
+#include "wavetable/codecs/SlotAudio.h"
+#include "wavetable/codecs/WavetableSetFile.h"
 
 void WavetablePage::handleSlotMoved (bool swapped, int fromBank, int fromWave, int toBank, int toWave)
 {

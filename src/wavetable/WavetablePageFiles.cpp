@@ -1,9 +1,10 @@
 #include "wavetable/WavetablePage.h"
+#include "filesystem/FileStillThere.h"
+#include "filesystem/FileToSaveAs.h"
+#include "filesystem/TemporaryFileBeside.h"
 #include "look/DrawingHelpers.h"
-#include "look/FileToSaveAs.h"
-#include "wavetable/WavetableSetFile.h"
 #include "look/SettingsFile.h"
-#include "look/TemporaryFileBeside.h"
+#include "wavetable/codecs/WavetableSetFile.h"
 
 namespace
 {

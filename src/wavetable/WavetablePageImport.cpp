@@ -1,9 +1,9 @@
 #include "wavetable/WavetablePage.h"
 #include "look/DrawingHelpers.h"
-#include "wavetable/CycleFinder.h"
-#include "wavetable/ImportOptionsDialog.h"
-#include "wavetable/SlotAudio.h"
 #include "look/SettingsFile.h"
+#include "wavetable/ImportOptionsDialog.h"
+#include "wavetable/codecs/SlotAudio.h"
+#include "wavetable/dsp/CycleFinder.h"
 
 //==============================================================================
 void WavetablePage::chooseAudioToImport()

@@ -1,7 +1,7 @@
 #include "wavetable/WavetablePage.h"
 #include "look/DrawingHelpers.h"
-#include "wavetable/DeviceTables.h"
-#include "wavetable/SlotAudio.h"
+#include "wavetable/codecs/SlotAudio.h"
+#include "wavetable/dsp/DeviceTables.h"
 
 using Result = DeviceController::WavetableResult;
 

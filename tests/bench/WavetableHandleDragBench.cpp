@@ -4,9 +4,9 @@
 // no crossing near the pointer.
 #include "support/BenchSupport.h"
 #include "support/VirtualMidiBackend.h"
-#include "wavetable/SlotAudio.h"
 #include "wavetable/WavetableLayout.h"
 #include "wavetable/WavetablePageProbe.h"
+#include "wavetable/codecs/SlotAudio.h"
 
 namespace
 {

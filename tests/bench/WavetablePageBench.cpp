@@ -4,10 +4,10 @@
 #include "support/BenchSupport.h"
 #include "support/ComponentTesting.h"
 #include "support/VirtualMidiBackend.h"
-#include "wavetable/DeviceTables.h"
 #include "wavetable/ImportFixtures.h"
-#include "wavetable/SlotAudio.h"
 #include "wavetable/WavetablePageProbe.h"
+#include "wavetable/codecs/SlotAudio.h"
+#include "wavetable/dsp/DeviceTables.h"
 
 #include <fstream>
 

@@ -1,8 +1,8 @@
 #include <benchmark/benchmark.h>
-#include "wavetable/CycleFinder.h"
-#include "wavetable/DeviceTables.h"
-#include "wavetable/SlotAudio.h"
-#include "wavetable/WavetableSetFile.h"
+#include "wavetable/codecs/SlotAudio.h"
+#include "wavetable/codecs/WavetableSetFile.h"
+#include "wavetable/dsp/CycleFinder.h"
+#include "wavetable/dsp/DeviceTables.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 // each format's extension in turn. Nothing may crash, leak, allocate without bound or hang:
 // scripts/fuzz runs every target with a timeout, so a read that never returns is a finding. Every
 // sample read must be a finite number, since nothing after the read checks.
-#include "wavetable/SlotAudio.h"
+#include "wavetable/codecs/SlotAudio.h"
 
 #include <algorithm>
 #include <cmath>

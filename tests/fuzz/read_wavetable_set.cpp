@@ -1,6 +1,6 @@
 // libFuzzer target: the set reader on an in-memory archive must neither crash, leak nor allocate
 // without bound, whatever the archive, its manifest or its FLAC entries hold.
-#include "wavetable/WavetableSetFile.h"
+#include "wavetable/codecs/WavetableSetFile.h"
 
 #include <cstddef>
 #include <cstdint>

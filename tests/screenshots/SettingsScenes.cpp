@@ -1,6 +1,7 @@
 // The CONFIG pages of each model: without a unit, while reading, in sync, with unsaved edits,
 // after a rejected write (and, where the page reads the unit to tell why, with the unit pulled out
-// during that read), with a write that got no valid reply, and with the unit in update mode.
+// during that read), with a write that got no valid reply, and with the unit in update mode; and a
+// Veloria slope written from a half step of a widened slider.
 
 #include "screenshots/Screenshots.h"
 
@@ -147,6 +148,15 @@ namespace
                     h.shell->showPage (Kind::config);
                 });
             }
+
+            // A unit holding 1.25 widens the slider, whose positions then often fall on half steps.
+            const ModelInfo widened { Model::veloria, "veloria", { 0, 12500, 0, 3, 74, false } };
+
+            add ("settings-veloria-written-half-step", widened, true, [widened] (ShellHarness& h, SimulatedUnit*)
+            {
+                h.shell->getUserConfigPage().getSlopeSlider().setValue (1.03125, juce::sendNotificationSync);
+                click (h, settingsPage (h, widened).getWriteButton());
+            });
         }
 
         static void add (const juce::String& name, const ModelInfo& m, bool withUnit,

@@ -3,10 +3,10 @@
 // failure stays beside the preview that waited for it, the slots after a read, a read that kept
 // slots swapped while it ran, a set opened from a file and a damaged set refused.
 
-#include "screenshots/Screenshots.h"
 #include "device/SysExFrames.h"
+#include "screenshots/Screenshots.h"
 #include "wavetable/WavetablePage.h"
-#include "wavetable/WavetableSetFile.h"
+#include "wavetable/codecs/WavetableSetFile.h"
 
 namespace
 {

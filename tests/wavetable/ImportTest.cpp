@@ -1,7 +1,7 @@
 #include "support/ControllerFixture.h"
 #include "wavetable/ImportFixtures.h"
-#include "wavetable/SlotAudio.h"
 #include "wavetable/WavetablePageProbe.h"
+#include "wavetable/codecs/SlotAudio.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,11 +1,11 @@
 #include "support/ComponentTesting.h"
+#include "look/SettingsFile.h"
 #include "support/ControllerFixture.h"
 #include "support/FileChooserTesting.h"
 #include "support/LongFileNames.h"
-#include "look/SettingsFile.h"
 #include "wavetable/ImportFixtures.h"
 #include "wavetable/WavetablePageProbe.h"
-#include "wavetable/WavetableSetFile.h"
+#include "wavetable/codecs/WavetableSetFile.h"
 
 #include <csignal>
 #include <sys/resource.h>

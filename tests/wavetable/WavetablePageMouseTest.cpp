@@ -2,7 +2,7 @@
 #include "support/ControllerFixture.h"
 #include "wavetable/WavetableLayout.h"
 #include "wavetable/WavetablePageProbe.h"
-#include "wavetable/WavetableSetFile.h"
+#include "wavetable/codecs/WavetableSetFile.h"
 
 namespace
 {

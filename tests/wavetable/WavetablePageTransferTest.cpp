@@ -1,9 +1,9 @@
 #include "support/ShellHarness.h"
-#include "wavetable/DeviceTables.h"
 #include "wavetable/ImportFixtures.h"
 #include "wavetable/WavetableLayout.h"
 #include "wavetable/WavetablePageProbe.h"
-#include "wavetable/WavetableSetFile.h"
+#include "wavetable/codecs/WavetableSetFile.h"
+#include "wavetable/dsp/DeviceTables.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
 #include "wavetable/model/WavetableSlots.h"
-#include "wavetable/SlotAudio.h"
+#include "wavetable/codecs/SlotAudio.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "wavetable/model/SlotState.h"
-#include "wavetable/WavetableSet.h"
+#include "wavetable/model/WavetableSet.h"
 
 /** The sixteen slots of the wavetable page (4 banks of up to 4 waves), BANK COUNT, each bank's
     wave count and the selected slot.

@@ -1,7 +1,7 @@
 #include "wavetable/view/SlotGrid.h"
-#include "wavetable/SlotAudio.h"
 #include "wavetable/WavetableDrawing.h"
 #include "wavetable/WavetableLayout.h"
+#include "wavetable/codecs/SlotAudio.h"
 
 using namespace WavetableLayout::Grid;
 

@@ -1,4 +1,4 @@
-#include "wavetable/CycleFinder.h"
+#include "wavetable/dsp/CycleFinder.h"
 
 #include <algorithm>
 #include <cmath>

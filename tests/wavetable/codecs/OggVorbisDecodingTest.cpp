@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
-#include "wavetable/OggVorbisDecoding.h"
-#include "wavetable/SlotAudio.h"
+#include "wavetable/codecs/OggVorbisDecoding.h"
+#include "wavetable/codecs/SlotAudio.h"
 
 TEST (OggVorbisDecoding, ImportReadsEverySampleOfAStreamWhoseAudioStartsOnTheHeadersPage)
 {

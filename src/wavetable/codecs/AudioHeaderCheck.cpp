@@ -1,4 +1,4 @@
-#include "wavetable/AudioHeaderCheck.h"
+#include "wavetable/codecs/AudioHeaderCheck.h"
 
 #include <algorithm>
 #include <cstring>

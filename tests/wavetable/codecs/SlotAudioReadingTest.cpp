@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include "wavetable/ImportFixtures.h"
-#include "wavetable/SlotAudio.h"
+#include "wavetable/codecs/SlotAudio.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "wavetable/ZipEntryRecords.h"
+#include "wavetable/codecs/ZipEntryRecords.h"
 
 #include <zlib.h>
 #include <algorithm>

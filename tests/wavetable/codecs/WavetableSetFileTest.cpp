@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
-#include "wavetable/JsonLayout.h"
-#include "wavetable/WavetableSetFile.h"
+#include "wavetable/codecs/JsonLayout.h"
+#include "wavetable/codecs/WavetableSetFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <csignal>

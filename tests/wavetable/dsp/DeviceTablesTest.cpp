@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "wavetable/DeviceTables.h"
+#include "wavetable/dsp/DeviceTables.h"
 
 #include <juce_core/juce_core.h>
 #include <algorithm>

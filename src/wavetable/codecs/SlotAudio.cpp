@@ -1,8 +1,8 @@
-#include "wavetable/SlotAudio.h"
-#include "wavetable/AudioHeaderCheck.h"
-#include "wavetable/CycleFinder.h"
-#include "wavetable/FlacDecoding.h"
-#include "wavetable/OggVorbisDecoding.h"
+#include "wavetable/codecs/SlotAudio.h"
+#include "wavetable/codecs/AudioHeaderCheck.h"
+#include "wavetable/codecs/FlacDecoding.h"
+#include "wavetable/codecs/OggVorbisDecoding.h"
+#include "wavetable/dsp/CycleFinder.h"
 
 #include <algorithm>
 #include <cmath>

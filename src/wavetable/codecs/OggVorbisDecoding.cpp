@@ -1,4 +1,4 @@
-#include "wavetable/OggVorbisDecoding.h"
+#include "wavetable/codecs/OggVorbisDecoding.h"
 
 #include <vorbis/vorbisfile.h>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "look/TemporaryFileBeside.h"
+#include "filesystem/TemporaryFileBeside.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "wavetable/FlacDecoding.h"
+#include "wavetable/codecs/FlacDecoding.h"
 
 #include <FLAC/stream_decoder.h>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "wavetable/WavetableOscSource.h"
+#include "wavetable/dsp/WavetableOscSource.h"
 
 WavetableOscSource::WavetableOscSource() = default;
 WavetableOscSource::~WavetableOscSource() = default;

@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "wavetable/CycleFinder.h"
+#include "wavetable/dsp/CycleFinder.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "wavetable/WavetableSetFile.h"
-#include "wavetable/FlacDecoding.h"
-#include "wavetable/JsonLayout.h"
-#include "wavetable/ZipEntryRecords.h"
-#include "look/TemporaryFileBeside.h"
+#include "wavetable/codecs/WavetableSetFile.h"
+#include "filesystem/TemporaryFileBeside.h"
+#include "wavetable/codecs/FlacDecoding.h"
+#include "wavetable/codecs/JsonLayout.h"
+#include "wavetable/codecs/ZipEntryRecords.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,6 +1,6 @@
 // Kept apart from the set reader so that the build-time tool that writes the factory set can use
 // the reader and writer without the embedded resources it is producing.
-#include "wavetable/WavetableSetFile.h"
+#include "wavetable/codecs/WavetableSetFile.h"
 
 #include <BinaryData.h>
 

@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "wavetable/WavetableOscSource.h"
+#include "wavetable/dsp/WavetableOscSource.h"
 
 #include <cmath>
 

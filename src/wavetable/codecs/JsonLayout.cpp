@@ -1,4 +1,4 @@
-#include "wavetable/JsonLayout.h"
+#include "wavetable/codecs/JsonLayout.h"
 
 #include <charconv>
 #include <cmath>

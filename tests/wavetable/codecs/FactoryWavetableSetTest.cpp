@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "wavetable/WavetableSetFile.h"
+#include "wavetable/codecs/WavetableSetFile.h"
 
 #include <BinaryData.h>
 #include <juce_audio_formats/juce_audio_formats.h>

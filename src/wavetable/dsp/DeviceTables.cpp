@@ -1,4 +1,4 @@
-#include "wavetable/DeviceTables.h"
+#include "wavetable/dsp/DeviceTables.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "look/FileToSaveAs.h"
+#include "filesystem/FileToSaveAs.h"
 
 juce::File fileToSaveAs (const juce::File& chosen, const juce::String& extension)
 {

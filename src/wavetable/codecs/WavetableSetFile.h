@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wavetable/WavetableSet.h"
+#include "wavetable/model/WavetableSet.h"
 
 #include <juce_core/juce_core.h>
 #include <vector>
