@@ -1,6 +1,5 @@
 #include "wavetable/WavetablePage.h"
 #include "filesystem/FileStillThere.h"
-#include "look/DrawingHelpers.h"
 #include "look/SettingsFile.h"
 #include "wavetable/ImportOptionsDialog.h"
 #include "wavetable/codecs/SlotAudio.h"
