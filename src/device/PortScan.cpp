@@ -1,5 +1,16 @@
 #include "device/PortScan.h"
 
+namespace
+{
+    /** A port's name as the link keeps it, on one line: drivers and USB descriptors may hand over
+        line breaks and tabs, and every place that shows the name gives it a line or two.
+    */
+    juce::String nameOnOneLine (const juce::String& name)
+    {
+        return name.replaceCharacters ("\r\n\t\v\f", "     ");
+    }
+}
+
 std::vector<PortMatch> scanMidiPorts (MidiBackend& backend, const std::vector<DeviceDefinition>& definitions)
 {
     const auto inputs = backend.getInputs();
@@ -41,7 +52,7 @@ std::vector<PortMatch> scanMidiPorts (MidiBackend& backend, const std::vector<De
             }
         }
 
-        matches.push_back ({ definition->id, in.name, in.identifier, outputId });
+        matches.push_back ({ definition->id, nameOnOneLine (in.name), in.identifier, outputId });
     }
 
     return matches;

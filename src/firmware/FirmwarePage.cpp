@@ -3,6 +3,7 @@
 #include "firmware/FirmwareUpdateText.h"
 #include "look/DrawingHelpers.h"
 #include "look/SettingsFile.h"
+#include "look/TextRoom.h"
 
 namespace
 {
@@ -190,7 +191,8 @@ void FirmwarePage::fileChosen (SafePointer<FirmwarePage> page, const juce::Strin
                                const juce::String& chosenForModel, const juce::File& file)
 {
     // Moved or deleted before it could be read: the image chosen before stays.
-    if (page == nullptr || ! isFileStillThere (file, false, [page] (const juce::String& text) { page->setStatus (text, Palette::red); }))
+    if (page == nullptr || ! isFileStillThere (file, false, [page, &file] (const juce::String& text)
+                                               { page->setStatus (page->withFittedName (text, file), Palette::red); }))
         return;
 
     rememberLastFolder (folderKey, file);
@@ -261,7 +263,9 @@ void FirmwarePage::confirmationAnswered (bool confirmed)
         return;
 
     // Gone since it was chosen: said as such, rather than refused later as an invalid image.
-    if (! isFileStillThere (juce::File (filePath), true, [this] (const juce::String& text) { setStatus (text, Palette::red); }))
+    const juce::File file (filePath);
+
+    if (! isFileStillThere (file, true, [this, &file] (const juce::String& text) { setStatus (withFittedName (text, file), Palette::red); }))
         return;
 
     startUpdate();
@@ -370,6 +374,11 @@ void FirmwarePage::setStatus (const juce::String& text, juce::Colour colour)
     // The colour first, so that whoever listens to the label sees the text in its colour.
     statusLabel.setColour (juce::Label::textColourId, statusTextColour (colour));
     statusLabel.setText (text, juce::sendNotificationSync);
+}
+
+juce::String FirmwarePage::withFittedName (const juce::String& text, const juce::File& named)
+{
+    return TextRoom::of (statusLabel).fitName (text, named.getFileName());
 }
 
 void FirmwarePage::setBarColour (juce::Colour colour)

@@ -92,6 +92,8 @@ private:
     void showPhase (DeviceController::FirmwarePhase);
     void showResult (DeviceController::FirmwareResult);
     void setStatus (const juce::String& text, juce::Colour);
+    /** A status text that names a file, with the name giving way so that the whole text shows. */
+    juce::String withFittedName (const juce::String& text, const juce::File& named);
     void setBarColour (juce::Colour);
     void setPercent (const juce::String& text, juce::Colour);
     juce::String shownUnitName() const;

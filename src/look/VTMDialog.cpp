@@ -2,6 +2,61 @@
 #include "look/DrawingHelpers.h"
 #include "look/VTMLookAndFeel.h"
 
+namespace
+{
+    /** The text with every word wider than width broken into pieces that each fit it, one to a
+        line: a file or unit name without blanks would otherwise run on past the card's edge.
+    */
+    juce::String breakWordsWiderThan (const juce::String& text, const juce::Font& font, float width)
+    {
+        juce::String result, word;
+
+        const auto endWord = [&]
+        {
+            if (font.getStringWidthFloat (word) > width)
+            {
+                juce::String piece;
+
+                for (auto p = word.getCharPointer(); ! p.isEmpty();)
+                {
+                    const auto c = juce::String::charToString (p.getAndAdvance());
+
+                    if (piece.isNotEmpty() && font.getStringWidthFloat (piece + c) > width)
+                    {
+                        result << piece << "\n";
+                        piece.clear();
+                    }
+
+                    piece << c;
+                }
+
+                word = piece;
+            }
+
+            result << word;
+            word.clear();
+        };
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+        {
+            const auto c = p.getAndAdvance();
+
+            if (juce::CharacterFunctions::isWhitespace (c))
+            {
+                endWord();
+                result << juce::String::charToString (c);
+            }
+            else
+            {
+                word << juce::String::charToString (c);
+            }
+        }
+
+        endWord();
+        return result;
+    }
+}
+
 VTMDialog::VTMDialog (VTMLookAndFeel* lookToUse, const juce::String& titleText, const juce::String& confirmText,
                       VTMButton::Style confirmStyle, int width, int height)
     : look (lookToUse), title (titleText), boxWidth (width), boxHeight (height),
@@ -34,6 +89,13 @@ void VTMDialog::setMessage (const juce::String& newMessage, const juce::String& 
 {
     message = newMessage;
     subMessage = newSubMessage;
+
+    // A long name may take more lines than the body has; the box grows rather than let the text
+    // run over the buttons.
+    const auto bodyHeight = juce::jmax (0, juce::jmax (0, boxHeight - 88) - 50);
+    messageOverflow = message.isEmpty() && subMessage.isEmpty() ? 0.0f
+                                                                : juce::jmax (0.0f, layoutMessage().getHeight() - (float) bodyHeight);
+    resized();
     repaint();
 }
 
@@ -88,13 +150,19 @@ void VTMDialog::dismiss (Choice choice)
 
 juce::Rectangle<int> VTMDialog::getBoxBounds() const
 {
-    return { getWidth() / 2 - boxWidth / 2, getHeight() / 2 - boxHeight / 2, boxWidth, boxHeight };
+    auto height = boxHeight + (int) std::ceil (messageOverflow);
+
+    // Never beyond the window: what still does not fit is cut off at the body's edge.
+    if (getHeight() > 0)
+        height = juce::jmin (height, juce::jmax (boxHeight, getHeight() - 48));
+
+    return { getWidth() / 2 - boxWidth / 2, getHeight() / 2 - height / 2, boxWidth, height };
 }
 
 juce::Rectangle<int> VTMDialog::getBodyBounds() const
 {
     auto box = getBoxBounds();
-    return { box.getX() + 24, box.getY() + 64, juce::jmax (0, boxWidth - 48), juce::jmax (0, juce::jmax (0, boxHeight - 88) - 50) };
+    return { box.getX() + 24, box.getY() + 64, juce::jmax (0, boxWidth - 48), juce::jmax (0, juce::jmax (0, box.getHeight() - 88) - 50) };
 }
 
 void VTMDialog::mouseUp (const juce::MouseEvent& e)
@@ -117,7 +185,7 @@ void VTMDialog::paint (juce::Graphics& g)
 
     if (look != nullptr)
         look->drawSectionHeader (g, { box.getX() + 24, box.getY() + 24, juce::jmax (0, boxWidth - 48),
-                                      juce::jmin (juce::jmax (0, boxHeight - 48), 28) }, title);
+                                      juce::jmin (juce::jmax (0, box.getHeight() - 48), 28) }, title);
 
     paintBody (g, getBodyBounds());
 }
@@ -127,17 +195,45 @@ void VTMDialog::paintBody (juce::Graphics& g, juce::Rectangle<int> area)
     if ((message.isEmpty() && subMessage.isEmpty()) || ! g.clipRegionIntersects (area))
         return;
 
+    const auto layout = layoutMessage();
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (area);
+    layout.draw (g, area.toFloat().withHeight (layout.getHeight()));
+}
+
+juce::Rectangle<float> VTMDialog::getMessageBounds() const
+{
+    const auto layout = layoutMessage();
+    const auto origin = getBodyBounds().getPosition().toFloat();
+    juce::Rectangle<float> bounds;
+
+    for (int i = 0; i < layout.getNumLines(); ++i)
+    {
+        const auto& line = layout.getLine (i);
+        const auto xs = line.getLineBoundsX(), ys = line.getLineBoundsY();
+        bounds = bounds.getUnion (juce::Rectangle<float> (xs.getStart(), ys.getStart(), xs.getLength(), ys.getLength()) + origin);
+    }
+
+    return bounds;
+}
+
+juce::TextLayout VTMDialog::layoutMessage() const
+{
+    const auto width = (float) juce::jmax (0, boxWidth - 48);
+    const auto messageFont = VTMLookAndFeel::getFontFor (*this, VTMLookAndFeel::body, 14.0f);
+    const auto subMessageFont = VTMLookAndFeel::getFontFor (*this, VTMLookAndFeel::body, 12.0f);
+
     juce::AttributedString text;
     text.setJustification (juce::Justification::topLeft);
     text.setWordWrap (juce::AttributedString::byWord);
-    text.append (message, VTMLookAndFeel::getFontFor (*this, VTMLookAndFeel::body, 14.0f), Palette::text);
+    text.append (breakWordsWiderThan (message, messageFont, width), messageFont, Palette::text);
 
     if (subMessage.isNotEmpty())
-        text.append ("\n\n" + subMessage, VTMLookAndFeel::getFontFor (*this, VTMLookAndFeel::body, 12.0f), Palette::dimText);
+        text.append ("\n\n" + breakWordsWiderThan (subMessage, subMessageFont, width), subMessageFont, Palette::dimText);
 
     juce::TextLayout layout;
-    layout.createLayout (text, (float) area.getWidth());
-    layout.draw (g, area.toFloat().withHeight (layout.getHeight()));
+    layout.createLayout (text, width);
+    return layout;
 }
 
 bool VTMDialog::bodyClicked (juce::Point<int>)

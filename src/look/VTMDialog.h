@@ -47,6 +47,8 @@ public:
     const juce::String& getSubMessage() const noexcept     { return subMessage; }
     juce::Rectangle<int> getBoxBounds() const;
     juce::Rectangle<int> getBodyBounds() const;
+    /** Where the base body draws the message and sub-message, in the dialog's coordinates. */
+    juce::Rectangle<float> getMessageBounds() const;
 
     VTMButton& getCancelButton() noexcept                  { return cancelButton; }
     VTMButton& getConfirmButton() noexcept                 { return confirmButton; }
@@ -82,5 +84,11 @@ protected:
     std::unique_ptr<VTMButton> thirdButton;
 
 private:
+    /** The message and sub-message as the body draws them, laid out for the body's width. */
+    juce::TextLayout layoutMessage() const;
+
+    // How far the message runs below the body of a box of the given height; the box grows by it.
+    float messageOverflow = 0.0f;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VTMDialog)
 };

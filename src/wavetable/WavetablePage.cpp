@@ -301,6 +301,16 @@ void WavetablePage::setStatus (bool isBusy, float progressFraction, const juce::
     repaint (WavetableLayout::progressPercent.getUnion (WavetableLayout::statusText));
 }
 
+TextRoom WavetablePage::getStatusRoom() const
+{
+    return { look.getFont (VTMLookAndFeel::body, 12.0f), WavetableLayout::statusText, 2 };
+}
+
+juce::String WavetablePage::withFittedName (const juce::String& text, const juce::File& named) const
+{
+    return getStatusRoom().fitName (text, named.getFileName());
+}
+
 //==============================================================================
 void WavetablePage::visibilityChanged()
 {
@@ -397,10 +407,7 @@ void WavetablePage::paint (juce::Graphics& g)
     }
 
     if (statusText.isNotEmpty())
-    {
-        g.setFont (look.getFont (VTMLookAndFeel::body, 12.0f));
-        g.drawFittedText (statusText, WavetableLayout::statusText, juce::Justification::topLeft, 2, 1.0f);
-    }
+        getStatusRoom().draw (g, statusText, juce::Justification::topLeft);
 }
 
 bool WavetablePage::keyPressed (const juce::KeyPress& key)

@@ -2,6 +2,7 @@
 
 #include "device/DeviceController.h"
 #include "look/SegmentedControl.h"
+#include "look/TextRoom.h"
 #include "look/VTMButton.h"
 #include "look/VTMDialog.h"
 #include "look/VTMLookAndFeel.h"
@@ -68,6 +69,10 @@ public:
     float getStatusProgress() const noexcept            { return statusProgress; }
     const juce::String& getStatusText() const noexcept  { return statusText; }
     juce::Colour getStatusColour() const noexcept       { return statusColour; }
+    /** Where the status line's text is drawn. */
+    TextRoom getStatusRoom() const;
+    /** A status text that names a file, with the name giving way so that the whole text shows. */
+    juce::String withFittedName (const juce::String& text, const juce::File& named) const;
 
     /** A unit is connected and not in its update mode. */
     bool isUnitUsable() const;
@@ -208,7 +213,7 @@ private:
     void browseOpenSet();
     void handleOpenSetChoice (bool confirmed, const juce::String& path);
     /** Shows a set or WAV file that could not be written or read, also while a transfer runs. */
-    void showFileFailure (const juce::String& text);
+    void showFileFailure (const juce::String& text, const juce::File& named);
     /** True when the file is there to be read. Otherwise the status line says that it has gone,
         unless there is no file (a cancelled chooser) or it is a folder that may never have been
         a file (wasAFile false).

@@ -176,7 +176,7 @@ void WavetablePage::filesDropped (const juce::StringArray& files, int x, int y)
     {
         if (juce::File::isAbsolutePath (path) && ! juce::File (path).exists())
         {
-            showFileFailure (fileGoneStatus (juce::File (path)));
+            showFileFailure (fileGoneStatus (juce::File (path)), juce::File (path));
             return;
         }
     }

@@ -62,9 +62,9 @@ void WavetablePage::saveSetTo (const juce::File& chosen)
         const auto error = writeWavetableSet (slots.toSet(), file);
 
         if (error.isNotEmpty())
-            showFileFailure (joinStatus ("Not saved", error));
+            showFileFailure (joinStatus ("Not saved", error), file);
         else if (! busy)
-            setStatus (false, statusProgress, "Saved the set as " + file.getFileName(), Palette::green);
+            setStatus (false, statusProgress, withFittedName ("Saved the set as " + file.getFileName(), file), Palette::green);
     });
 }
 
@@ -148,7 +148,7 @@ void WavetablePage::handleOpenSetChoice (bool confirmed, const juce::String& pat
 
     if (error.isNotEmpty())
     {
-        showFileFailure (joinStatus ("Not opened", error));
+        showFileFailure (joinStatus ("Not opened", error), file);
         return;
     }
 
@@ -160,32 +160,34 @@ void WavetablePage::handleOpenSetChoice (bool confirmed, const juce::String& pat
 
     if (! busy)
     {
-        const auto headline = "Opened " + file.getFileName();
+        auto text = "Opened " + file.getFileName();
+        auto colour = Palette::green;
 
         if (set.undecodedSlots > 0)
-            setStatus (false, statusProgress,
-                       joinStatus (headline, juce::String (set.undecodedSlots)
-                                                 + (set.undecodedSlots == 1 ? " slot" : " slots")
-                                                 + " without their audio, now silent"),
-                       Palette::amber);
+        {
+            text = joinStatus (text, juce::String (set.undecodedSlots) + (set.undecodedSlots == 1 ? " slot" : " slots")
+                                         + " without their audio, now silent");
+            colour = Palette::amber;
+        }
         else if (set.legacyTwoWaves)
-            setStatus (false, statusProgress, joinStatus (headline, juce::String::fromUTF8 ("a 4\xc3\x97" "2 set: two waves in each bank")),
-                       Palette::green);
-        else
-            setStatus (false, statusProgress, headline, Palette::green);
+        {
+            text = joinStatus (text, juce::String::fromUTF8 ("a 4\xc3\x97" "2 set: two waves in each bank"));
+        }
+
+        setStatus (false, statusProgress, withFittedName (text, file), colour);
     }
 }
 
-void WavetablePage::showFileFailure (const juce::String& text)
+void WavetablePage::showFileFailure (const juce::String& text, const juce::File& named)
 {
     // Unlike a success, a failure may not wait for a transfer to end: the user would believe the
     // file written. The transfer keeps its busy flag and progress, and its result comes after.
-    setStatus (busy, statusProgress, text, Palette::red);
+    setStatus (busy, statusProgress, withFittedName (text, named), Palette::red);
 }
 
 bool WavetablePage::isStillThere (const juce::File& file, bool wasAFile)
 {
-    return isFileStillThere (file, wasAFile, [this] (const juce::String& text) { showFileFailure (text); });
+    return isFileStillThere (file, wasAFile, [this, &file] (const juce::String& text) { showFileFailure (text, file); });
 }
 
 //==============================================================================
@@ -208,7 +210,7 @@ void WavetablePage::saveSlotWav()
         safeThis->writeOnceAgreed (chosen, file, [page = safeThis.getComponent(), file]
         {
             if (! page->writeSlotWav (file))
-                page->showFileFailure (joinStatus ("WAV not saved", "couldn't write " + file.getFileName()));
+                page->showFileFailure (joinStatus ("WAV not saved", "couldn't write " + file.getFileName()), file);
         });
     });
 }

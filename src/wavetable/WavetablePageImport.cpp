@@ -77,7 +77,7 @@ void WavetablePage::importAudio (const juce::File& file)
     if (! source.has_value())
     {
         if (! busy)
-            setStatus (false, statusProgress, "Can't decode " + file.getFileName(), Palette::red);
+            setStatus (false, statusProgress, withFittedName ("Can't decode " + file.getFileName(), file), Palette::red);
 
         return;
     }

@@ -2,6 +2,7 @@
 #include "support/FileChooserTesting.h"
 #include "support/FirmwareImageBuilder.h"
 #include "support/ShellHarness.h"
+#include "support/ShownText.h"
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -536,6 +537,44 @@ TEST_F (FirmwarePageTest, AUnitAlreadyInUpdateModeIsFlashed)
     EXPECT_EQ (page.getDeviceRows()[2].value, "Running");
 }
 
+TEST_F (FirmwarePageTest, ANameOfAnyLengthStaysInsideTheConfirmationAndLeavesTheVerdictOnTheStatusLine)
+{
+    if (! canAnswerFileChoosers())
+        GTEST_SKIP() << "file choosers are native here";
+
+    auto& unit = readyToFlash();
+
+    for (const auto& n : outsideNames)
+    {
+        SCOPED_TRACE (n.kind);
+        // JUCE's own chooser, which the test answers, takes no name with line breaks.
+        if (n.stem.containsAnyOf ("\r\n"))
+            continue;
+
+        const auto image = writeImage (n.stem + ".vtmfw");
+        ASSERT_TRUE (choose (image));
+        ASSERT_EQ (page.getFilePath(), image.getFullPathName());
+
+        auto* dialog = pressStart();
+        ASSERT_NE (dialog, nullptr);
+        EXPECT_TRUE (dialog->getBodyBounds().toFloat().expanded (0.5f).contains (dialog->getMessageBounds()))
+            << "message " << dialog->getMessageBounds().toString() << " in body " << dialog->getBodyBounds().toString();
+        EXPECT_LE (dialog->getBodyBounds().getBottom(), dialog->getConfirmButton().getY());
+        EXPECT_TRUE (dialog->getBoxBounds().contains (dialog->getConfirmButton().getBounds()));
+
+        // Deleted before FLASH: the line says why nothing was flashed, however long the name.
+        image.deleteFile();
+        dialog->getConfirmButton().triggerClick();
+        ASSERT_TRUE (pumpUntil ([this] { return page.getConfirmDialog() == nullptr && statusText() != "Ready to flash"; }));
+
+        const auto shown = ShownText::of (page.getStatusLabel());
+        EXPECT_TRUE (shown.liesWithin (page.getStatusLabel().getLocalBounds())) << statusText();
+        EXPECT_TRUE (shown.shows (".vtmfw is no longer there")) << shown.characters;
+        EXPECT_EQ (statusColour(), Palette::errorText);
+        EXPECT_EQ (unit.countReceived ('z'), 0) << "nothing sent to the unit";
+    }
+}
+
 TEST_F (FirmwarePageTest, TheDeviceCardDescribesTheSelectedUnit)
 {
     using Rows = std::vector<std::pair<juce::String, juce::Colour>>;
@@ -598,6 +637,36 @@ TEST_F (FirmwarePageTest, TheDeviceCardDescribesTheSelectedUnit)
     h.rescan();
     EXPECT_EQ (h.shell->getFirmwarePage().unitName, "Veloria  #1");
     EXPECT_EQ (values()[0].first, "Veloria #1");
+}
+
+TEST_F (FirmwarePageTest, APortNameFromOutsideStaysInItsRowOnTheDeviceCard)
+{
+    openFirmware ("veloria");
+    const VTMLookAndFeel look;
+    const auto font = look.getFont (VTMLookAndFeel::body, 13.0f);
+
+    for (const auto& n : outsideNames)
+    {
+        SCOPED_TRACE (n.kind);
+        h.units.clear();
+        h.addUnit (Model::veloria, "Veloria " + n.stem, "port");
+        h.rescan();
+        ASSERT_TRUE (h.state().isConnected());
+
+        // The tree feeds every place that names the port: the card, the picker and the home tile.
+        for (const auto& unit : h.state().getUnitsForDefinition ("veloria"))
+            EXPECT_FALSE (unit.deviceName.containsAnyOf ("\r\n\t")) << unit.deviceName;
+
+        const auto rows = page.getDeviceRows();
+        ASSERT_EQ (rows[1].label, "PORT");
+        EXPECT_EQ (rows[1].value, ("Veloria " + n.stem).replaceCharacters ("\r\n\t", "   "));
+
+        // Drawn as the card draws it: two lines of 20 pixels, above the MODE row.
+        const juce::Rectangle<int> row (0, 0, page.getDeviceCardBounds().getWidth() - 48, rows[1].lines * 20);
+        const auto shown = ShownText::of (rows[1].value, font, row, rows[1].lines, 1.0f);
+        EXPECT_TRUE (shown.liesWithin (row)) << shown.bounds.toString();
+        EXPECT_TRUE (shown.shows ("Veloria")) << shown.characters;
+    }
 }
 
 /** The firmware page fixture, once for each case of a table; every table picks its files through the chooser. */

@@ -2,6 +2,7 @@
 #include "look/VTMDialog.h"
 #include "look/VTMLookAndFeel.h"
 #include "support/ComponentTesting.h"
+#include "support/ShownText.h"
 
 namespace
 {
@@ -260,4 +261,42 @@ TEST_F (DialogTest, BackdropSwallowsClicksAndTheBoxReportsThem)
     window.click ({ 700, 450 });    // the confirm button
     pumpFor (20);
     EXPECT_EQ (choices, std::vector<VTMDialog::Choice> { VTMDialog::confirm });
+}
+
+TEST_F (DialogTest, NamesOfAnyLengthStayInsideTheCard)
+{
+    struct Question { const char* before; const char* after; const char* subMessage; };
+    const Question questions[] {
+        { "Veloria #1 will be erased and rewritten with ", " (version 2.1.0).", "Keep it connected until the update finishes." },
+        { "Replace all slots, BANK COUNT and each bank's waves with ", "?",
+          "The slots' current waveforms are lost unless saved as a set first. The unit keeps what it holds until the next upload." },
+    };
+
+    for (const auto& q : questions)
+    {
+        for (const auto& n : outsideNames)
+        {
+            SCOPED_TRACE (juce::String (q.before) + n.kind);
+            VTMDialog dialog (&look, "FLASH FIRMWARE", "FLASH", VTMButton::Style::caution, 440, 220);
+            dialog.setMessage (q.before + n.stem + ".vtmfw" + q.after, q.subMessage);
+            dialog.showIn (page);
+
+            const auto box = dialog.getBoxBounds(), body = dialog.getBodyBounds();
+            EXPECT_TRUE (dialog.getLocalBounds().contains (box));
+            EXPECT_TRUE (box.contains (body));
+            EXPECT_TRUE (body.toFloat().expanded (0.5f).contains (dialog.getMessageBounds()))
+                << "message " << dialog.getMessageBounds().toString() << " in body " << body.toString();
+            EXPECT_LE (body.getBottom(), dialog.getConfirmButton().getY()) << "the text reaches the buttons";
+            EXPECT_TRUE (box.contains (dialog.getConfirmButton().getBounds()));
+            EXPECT_TRUE (box.contains (dialog.getCancelButton().getBounds()));
+
+            // The usual question keeps the usual card.
+            if (juce::String (n.kind) == "short")
+            {
+                EXPECT_EQ (box, juce::Rectangle<int> (370, 270, 440, 220));
+            }
+
+            dialog.dismiss (VTMDialog::cancel);
+        }
+    }
 }

@@ -3,6 +3,7 @@
 #include "support/ControllerFixture.h"
 #include "support/FileChooserTesting.h"
 #include "support/LongFileNames.h"
+#include "support/ShownText.h"
 #include "wavetable/ImportFixtures.h"
 #include "wavetable/WavetablePageProbe.h"
 #include "wavetable/codecs/WavetableSetFile.h"
@@ -327,15 +328,21 @@ TEST_F (WavetablePageFilesTest, ANameTheFolderTakesIsSavedUnderItAndALongerOneLe
             // A saved WAV says nothing; a set, or a failure, replaces the earlier text.
             ASSERT_TRUE (pumpUntil ([&] { return target.existsAsFile() || probe.statusText() != "earlier text"; }));
 
+            // The status line names the file as far as it has room for it.
+            const auto named = [&] (const juce::String& text)
+            {
+                return page->getStatusRoom().fitName (text + target.getFileName(), target.getFileName());
+            };
+
             if (name.fits())
             {
                 EXPECT_TRUE (readsBack (target));
-                EXPECT_EQ (probe.statusText(), isWav ? "earlier text" : "Saved the set as " + target.getFileName());
+                EXPECT_EQ (probe.statusText(), isWav ? juce::String ("earlier text") : named ("Saved the set as "));
             }
             else
             {
-                EXPECT_EQ (probe.statusText(), (isWav ? "WAV not saved" + dash + "couldn't write "
-                                                      : "Not saved" + dash + "Couldn't write ") + target.getFileName());
+                EXPECT_EQ (probe.statusText(), named (isWav ? "WAV not saved" + dash + "couldn't write "
+                                                            : "Not saved" + dash + "Couldn't write "));
                 EXPECT_EQ (probe.statusColour(), Palette::red);
             }
 
@@ -566,5 +573,73 @@ TEST_F (WavetablePageFilesTest, AFileGoneBeforeItIsReadIsNamedAndNothingChanges)
         EXPECT_TRUE (PageSnapshot (probe) == before);
         EXPECT_EQ (probe.openSetDialog(), nullptr);
         EXPECT_EQ (probe.importDialog(), nullptr);
+    }
+}
+
+TEST_F (WavetablePageFilesTest, ANameOfAnyLengthLeavesTheVerdictOnTheStatusLine)
+{
+    const auto partialSet = [] (const juce::File& file)
+    {
+        writeArchive (file, { { "manifest.json", "{ \"format\": \"vtm-wavetable-set\", \"version\": 2, \"bankCount\": 2, \"slots\": [ "
+                                                 "{ \"bank\": 0, \"wave\": 0, \"audio\": \"slots/B1_W0.flac\" } ] }" } });
+    };
+
+    const auto openConfirmed = [this] (const juce::File& file, const std::function<void()>& whileAsked)
+    {
+        page->confirmOpenSet (file.getFullPathName());
+        ASSERT_NE (probe.openSetDialog(), nullptr);
+
+        // The question names the file whole, inside its card.
+        auto& dialog = *probe.openSetDialog();
+        EXPECT_TRUE (dialog.getBodyBounds().toFloat().expanded (0.5f).contains (dialog.getMessageBounds()));
+        EXPECT_LE (dialog.getBodyBounds().getBottom(), dialog.getConfirmButton().getY());
+
+        if (whileAsked)
+            whileAsked();
+
+        answerOpenSet (true);
+    };
+
+    struct Place { const char* name; const char* extension; std::function<void (const juce::File&)> act; juce::StringArray verdicts; };
+    const Place places[] {
+        { "a set opened without some audio", ".vtmwt",
+          [&] (const juce::File& f) { partialSet (f); openConfirmed (f, {}); },
+          { "Opened", ".vtmwt" + dash + "1 slot without their audio, now silent" } },
+        { "a damaged set", ".vtmwt",
+          [&] (const juce::File& f) { f.replaceWithText ("no set here"); openConfirmed (f, {}); },
+          { "Not opened" + dash, ".vtmwt is not a wavetable set" } },
+        { "a set gone before it was opened", ".vtmwt",
+          [&] (const juce::File& f) { partialSet (f); openConfirmed (f, [f] { f.deleteFile(); }); },
+          { ".vtmwt is no longer there" } },
+        { "a set saved", ".vtmwt",
+          [&] (const juce::File& f) { page->saveSetTo (f); },
+          { "Saved the set as", ".vtmwt" } },
+        { "audio that does not decode", ".wav",
+          [&] (const juce::File& f) { f.replaceWithText ("these are words, not samples"); page->importAudio (f); },
+          { "Can't decode", ".wav" } },
+    };
+
+    const auto font = VTMLookAndFeel().getFont (VTMLookAndFeel::body, 12.0f);
+
+    for (const auto& n : outsideNames)
+    {
+        for (const auto& p : places)
+        {
+            SCOPED_TRACE (juce::String (n.kind) + ", " + p.name);
+            const auto file = folder.getChildFile (n.stem + p.extension);
+            page->setStatus (false, 0.0f, "earlier text", Palette::dimText);
+
+            p.act (file);
+            ASSERT_NE (probe.statusText(), "earlier text");
+
+            const auto shown = ShownText::of (probe.statusText(), font, WavetableLayout::statusText, 2, 1.0f);
+            EXPECT_TRUE (shown.liesWithin (WavetableLayout::statusText)) << probe.statusText();
+            EXPECT_FALSE (probe.statusText().containsAnyOf ("\r\n\t")) << "a name from outside is shown on one line";
+
+            for (const auto& verdict : p.verdicts)
+                EXPECT_TRUE (shown.shows (verdict)) << verdict << " is not among " << shown.characters;
+
+            file.deleteFile();
+        }
     }
 }
