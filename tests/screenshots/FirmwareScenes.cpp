@@ -1,6 +1,7 @@
 // The firmware page's scenes: no file, a usable file, an unusable one, one refused for a malformed
 // image secret, one gone before FLASH, the confirmation, an update halfway, the two kinds of
-// ending, and a unit pulled out halfway.
+// ending, a unit pulled out halfway, and names from outside: a long image name in the confirmation
+// and on the status line, and a port name with line breaks.
 
 #include "screenshots/Screenshots.h"
 #include "look/SettingsFile.h"
@@ -15,7 +16,8 @@ namespace
     /** A shell on the FIRMWARE page of a connected Veloria. */
     struct FirmwareScene
     {
-        FirmwareScene()
+        explicit FirmwareScene (const juce::String& portName = {})
+            : unit (h.addUnit (Model::veloria, portName))
         {
             writeSetting (firmwareImageSecretSettingKey, FirmwareImageBuilder::testSecretHex());
             folder.createDirectory();
@@ -84,7 +86,7 @@ namespace
         }
 
         ShellHarness h;
-        SimulatedUnit& unit = h.addUnit (Model::veloria);
+        SimulatedUnit& unit;
         FirmwarePage& page = h.shell->getFirmwarePage();
         juce::File folder { juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("images") };
     };
@@ -177,6 +179,40 @@ namespace
         s.h.rescan();
         repeatUntil ([&s] { return ! s.page.isBusy(); }, [&s] { s.h.clock.advance (1000); pumpFor (20); }, 5000);
         s.h.settle();
+        return s.snapshot();
+    });
+
+    const RegisterScreenshot longNameConfirmation ("firmware-confirm-long-name", []
+    {
+        FirmwareScene s;
+        s.choose ("VELORIA_FW_2.1.0-rc3_signed_production_build_20240611_wavetable_synth.vtmfw");
+        s.page.getStartButton().triggerClick();
+        pumpUntil ([&s] { return s.page.getConfirmDialog() != nullptr; }, 1000);
+        return s.snapshot();
+    });
+
+    const RegisterScreenshot longNameGone ("firmware-image-gone-long-name", []
+    {
+        // Deleted between START UPDATE and FLASH: the line still says why nothing was flashed.
+        FirmwareScene s;
+        const juce::String name ("Veloria firmware 2.1.0 release candidate three, signed production build of the eleventh "
+                                 "of June for the wavetable synthesizer, evening session bells and drones.vtmfw");
+        s.choose (name.toRawUTF8());
+        s.page.getStartButton().triggerClick();
+        pumpUntil ([&s] { return s.page.getConfirmDialog() != nullptr; }, 1000);
+        s.folder.getChildFile (name).deleteFile();
+
+        if (auto* dialog = s.page.getConfirmDialog())
+            dialog->getConfirmButton().triggerClick();
+
+        pumpUntil ([&s] { return s.page.getConfirmDialog() == nullptr; }, 1000);
+        return s.snapshot();
+    });
+
+    const RegisterScreenshot portWithLineBreaks ("firmware-port-line-breaks", []
+    {
+        // As a unit's USB descriptor may name its port.
+        FirmwareScene s ("Veloria\nWavetable Synthesizer\r\nUSB MIDI\tPort 1\nRev B");
         return s.snapshot();
     });
 }

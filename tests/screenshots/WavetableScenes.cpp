@@ -1,14 +1,15 @@
 // The WAVETABLE page: the factory set, a recording imported into the selected slot, a float
 // recording with a damaged stretch imported, the file pool open, the import options, the question
 // before a save replaces a file, a set saved under a name as long as the file system takes, one
-// saved over a set whose extension is in capitals, and a chosen file that has gone before it could
-// be read.
+// saved over a set whose extension is in capitals, a chosen file that has gone before it could
+// be read, and long set names: in the OPEN SET question and on the status line once opened.
 
 #include "screenshots/Screenshots.h"
 #include "look/SettingsFile.h"
 #include "wavetable/FilePoolPanel.h"
 #include "device/SysExFrames.h"
 #include "wavetable/WavetablePage.h"
+#include "wavetable/codecs/WavetableSetFile.h"
 
 #include <cmath>
 #include <limits>
@@ -192,5 +193,42 @@ static const RegisterScreenshot savedUnderALongName ("wavetable-saved-long-name"
     auto& window = s.open();
     const auto name = "Evening pads for the long winter concert, " + juce::String::repeatedString ("take ", 40) + "final13";
     s.page().saveSetTo (s.folder.getChildFile (name));
+    return snapshotWindow (window);
+});
+
+static const RegisterScreenshot openSetLongName ("wavetable-open-set-long-name", []
+{
+    WavetableScene s;
+    auto& window = s.open();
+    const auto set = s.folder.getChildFile ("Veloria_evening_session_pads_bells_and_drones_take3_final_mix.vtmwt");
+    writeWavetableSet (WavetableSet(), set);
+    s.page().confirmOpenSet (set.getFullPathName());
+    return snapshotWindow (window);
+});
+
+static const RegisterScreenshot openedLongName ("wavetable-opened-long-name", []
+{
+    // Two slots name audio that the file does not hold: the hint must show past the long name.
+    WavetableScene s;
+    auto& window = s.open();
+    const auto set = s.folder.getChildFile ("Evening session pads, bells and drones recorded at the harbour on a windy night "
+                                            "in late October, take three, final mix for the winter concert programme.vtmwt");
+    juce::ZipFile::Builder builder;
+    const juce::String manifest ("{ \"format\": \"vtm-wavetable-set\", \"version\": 2, \"bankCount\": 4, \"slots\": [ "
+                                 "{ \"bank\": 0, \"wave\": 0, \"audio\": \"slots/B1_W0.flac\" }, "
+                                 "{ \"bank\": 1, \"wave\": 1, \"audio\": \"slots/B2_W1.flac\" } ] }");
+    builder.addEntry (new juce::MemoryInputStream (manifest.toRawUTF8(), manifest.getNumBytesAsUTF8(), true), 0,
+                      "manifest.json", juce::Time::getCurrentTime());
+    {
+        juce::FileOutputStream out (set);
+        builder.writeToStream (out, nullptr);
+    }
+
+    s.page().confirmOpenSet (set.getFullPathName());
+
+    if (auto* dialog = s.page().getOpenSetDialog())
+        dialog->dismiss (VTMDialog::confirm);
+
+    pumpUntil ([&s] { return s.page().getOpenSetDialog() == nullptr; }, 1000);
     return snapshotWindow (window);
 });
