@@ -41,6 +41,11 @@ juce::String readSetting (const juce::String& key, const juce::String& defaultVa
 
 bool writeSetting (const juce::String& key, const juce::String& value)
 {
+    return changeSetting (key, [&value] (const juce::String&) { return value; });
+}
+
+bool changeSetting (const juce::String& key, const std::function<juce::String (const juce::String&)>& change)
+{
     if (key.isEmpty())
         return false;
 
@@ -52,7 +57,7 @@ bool writeSetting (const juce::String& key, const juce::String& value)
     if (! file.isValidFile() && location.getSize() > 0)
         return false;
 
-    file.setValue (key, value);
+    file.setValue (key, change (file.getValue (key)));
     return file.saveIfNeeded();
 }
 

@@ -21,6 +21,13 @@ juce::String readSetting (const juce::String& key, const juce::String& defaultVa
 */
 bool writeSetting (const juce::String& key, const juce::String& value);
 
+/** Stores under key what change makes of the value stored there now (empty when absent), reading
+    and saving in one go: whatever another running instance saved before is kept, where a value
+    made from an older read would undo it. A file that exists but cannot be read is left untouched
+    and change is not called. Returns true when change's value is now in the file.
+*/
+bool changeSetting (const juce::String& key, const std::function<juce::String (const juce::String&)>& change);
+
 /** "lastFolder." + name. */
 juce::String lastFolderKey (const juce::String& name);
 

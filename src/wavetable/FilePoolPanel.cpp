@@ -12,10 +12,10 @@ namespace
         return path.isNotEmpty() && juce::File (path).existsAsFile();
     }
 
-    juce::StringArray readPool()
+    juce::StringArray splitPool (const juce::String& stored)
     {
         juce::StringArray lines;
-        lines.addLines (readSetting (FilePoolPanel::settingKey));
+        lines.addLines (stored);
 
         for (int i = lines.size(); --i >= 0;)
             if (lines[i].trim().isEmpty())
@@ -64,7 +64,7 @@ juce::ScaledImage FilePoolPanel::PoolList::createSnapshotOfRows (const juce::Spa
 
 //==============================================================================
 FilePoolPanel::FilePoolPanel (VTMLookAndFeel& lookToUse, juce::AudioFormatManager& formats)
-    : look (lookToUse), formatManager (formats), paths (readPool()), shadower (poolShadow)
+    : look (lookToUse), formatManager (formats), paths (splitPool (readSetting (settingKey))), shadower (poolShadow)
 {
     shadower.setOwner (this);
     list.setRowHeight (24);
@@ -94,36 +94,45 @@ bool FilePoolPanel::isAcceptableFile (const juce::File& file) const
 
 void FilePoolPanel::addFiles (const juce::StringArray& pathsToAdd)
 {
-    auto added = false;
+    // The disk is asked before the stored list is read, so that reading and saving it stay close.
+    juce::StringArray acceptable;
 
     for (const auto& path : pathsToAdd)
-    {
-        if (path.trim().isEmpty() || paths.contains (path) || ! isAcceptableFile (juce::File (path)))
-            continue;
+        if (path.trim().isNotEmpty() && ! acceptable.contains (path) && isAcceptableFile (juce::File (path)))
+            acceptable.add (path);
 
-        paths.add (path);
-        added = true;
-    }
-
-    if (! added)
+    if (acceptable.isEmpty())
         return;
 
-    savePool();
-    listChanged();
-    list.scrollToEnsureRowIsOnscreen (paths.size() - 1);
+    auto added = false;
+
+    changePool ([&] (juce::StringArray& pool)
+    {
+        for (const auto& path : acceptable)
+        {
+            if (! pool.contains (path))
+            {
+                pool.add (path);
+                added = true;
+            }
+        }
+    });
+
+    if (added)
+        list.scrollToEnsureRowIsOnscreen (paths.size() - 1);
 }
 
 void FilePoolPanel::removeSelectedFiles()
 {
-    const auto selected = list.getSelectedRows();
-
-    for (int i = selected.size(); --i >= 0;)
-        if (juce::isPositiveAndBelow (selected[i], paths.size()))
-            paths.remove (selected[i]);
-
+    // By path, not by row: the stored list may hold rows that another running copy added or took out.
+    const auto unwanted = getSelectedPaths();
     list.deselectAllRows();
-    savePool();
-    listChanged();
+
+    changePool ([&] (juce::StringArray& pool)
+    {
+        for (const auto& path : unwanted)
+            pool.removeString (path);
+    });
 }
 
 void FilePoolPanel::chooseRow (int row)
@@ -139,9 +148,60 @@ juce::Rectangle<int> FilePoolPanel::closeButtonBounds() const
     return { getWidth() - 34, 15, 22, 22 };
 }
 
-void FilePoolPanel::savePool()
+void FilePoolPanel::changePool (const std::function<void (juce::StringArray&)>& change)
 {
-    writeSetting (settingKey, paths.joinIntoString ("\n"));
+    // Another running copy of the program may have changed the list since this one last showed
+    // it; the change applies to what is stored now, so that copy's change is kept.
+    juce::StringArray changed;
+    auto readStored = false;
+
+    changeSetting (settingKey, [&] (const juce::String& stored)
+    {
+        readStored = true;
+        changed = splitPool (stored);
+        change (changed);
+        return changed.joinIntoString ("\n");
+    });
+
+    // A settings file that cannot be read is left as it is; the change then lasts for this run.
+    if (! readStored)
+    {
+        changed = paths;
+        change (changed);
+    }
+
+    showPaths (changed);
+}
+
+void FilePoolPanel::showPaths (const juce::StringArray& newPaths)
+{
+    if (newPaths == paths)
+        return;
+
+    // Rows move when the list changes elsewhere; the selection stays with its files, so that
+    // REMOVE takes out what the user sees selected.
+    const auto selected = getSelectedPaths();
+    paths = newPaths;
+    listChanged();
+
+    juce::SparseSet<int> rows;
+
+    for (const auto& path : selected)
+        if (const auto row = paths.indexOf (path); row >= 0)
+            rows.addRange ({ row, row + 1 });
+
+    list.setSelectedRows (rows);
+}
+
+juce::StringArray FilePoolPanel::getSelectedPaths() const
+{
+    juce::StringArray selected;
+
+    for (int i = 0; i < list.getNumSelectedRows(); ++i)
+        if (const auto row = list.getSelectedRow (i); juce::isPositiveAndBelow (row, paths.size()))
+            selected.add (paths[row]);
+
+    return selected;
 }
 
 void FilePoolPanel::listChanged()

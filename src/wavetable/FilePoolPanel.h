@@ -33,7 +33,9 @@ public:
     /** A file with a readable audio extension that exists and is not a folder. */
     bool isAcceptableFile (const juce::File&) const;
 
-    /** Appends the acceptable paths not listed yet; saves only when something was added. */
+    /** Appends the acceptable paths not stored yet; saves only when something was added. Like
+        every change, it reads the stored list first and shows the list it saves.
+    */
     void addFiles (const juce::StringArray& pathsToAdd);
     void removeSelectedFiles();
 
@@ -73,7 +75,10 @@ private:
         FilePoolPanel& panel;
     };
 
-    void savePool();
+    /** Applies change to the list as stored now, saves the result and shows it. */
+    void changePool (const std::function<void (juce::StringArray&)>& change);
+    void showPaths (const juce::StringArray&);
+    juce::StringArray getSelectedPaths() const;
     void browseToAdd();
     void listChanged();
     /** The first selected row whose file is there, or -1. */

@@ -207,22 +207,38 @@ TEST_F (UserConfigPageTest, SlopesCloserThanHalfAStepAreInSync)
 TEST_F (UserConfigPageTest, TheSlopeShownIsTheSlopeWritten)
 {
     // A widened range puts the slider on half steps often: each must show the step a write sends.
-    struct Case { double value; const char* text; int sent; };
+    // The slope may also be moved while the unit is read, and the read keeps it.
+    struct Case { double value; const char* text; int sent; bool duringRead; };
     const Case cases[] = {
-        { 1.03125,   "1.0313", 10313 },
-        { 0.94375,   "0.9438", 9438 },    // stored a hair under the half
-        { 1.11875,   "1.1188", 11188 },
-        { 1.0312499, "1.0312", 10312 },   // just under a half
+        { 1.03125,   "1.0313", 10313, false },
+        { 0.94375,   "0.9438", 9438,  false },   // stored a hair under the half
+        { 1.11875,   "1.1188", 11188, false },
+        { 1.0312499, "1.0312", 10312, false },   // just under a half
+        { 0.94375,   "0.9438", 9438,  true },
     };
 
     for (auto& c : cases)
     {
-        SCOPED_TRACE (c.text);
+        SCOPED_TRACE (juce::String (c.text) + (c.duringRead ? ", during a read" : ""));
         restart();
         auto& unit = open (Model::veloria, { 0, 12500, 0, 3, 74, false });
         ASSERT_DOUBLE_EQ (page().getSlopeSlider().getMaximum(), 1.25);
 
-        userSetsSlope (c.value);
+        if (c.duringRead)
+        {
+            unit.addFault ('w', Fault::heldBack());
+            press (page().getReadButton());
+            expectStatus ("Reading from device...", amber);
+            userSetsSlope (c.value);
+            unit.releaseHeldAnswers();
+            waitIdle();
+            EXPECT_DOUBLE_EQ (page().getSlopeSlider().getValue(), c.value);
+        }
+        else
+        {
+            userSetsSlope (c.value);
+        }
+
         EXPECT_EQ (page().getSlopeText(), c.text);
         expectStatus (unsaved, amber);
 

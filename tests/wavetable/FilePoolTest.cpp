@@ -70,11 +70,94 @@ TEST_F (FilePoolTest, AddsOnlyNewReadableAudioFiles)
     EXPECT_EQ (panel->getPaths(), juce::StringArray ({ sound.getFullPathName() }));
     EXPECT_EQ (getLastFolder ("audio"), subfolder);
 
-    // A path that is listed already changes nothing, not even the stored list.
-    writeSetting (FilePoolPanel::settingKey, "kept as it was");
+    // A path that is listed already changes nothing, not even the settings file.
+    const auto settings = getSettingsFile();
+    const juce::Time longAgo (2001, 0, 1, 0, 0);
+    ASSERT_TRUE (settings.setLastModificationTime (longAgo));
     panel->addFiles ({ sound.getFullPathName() });
-    EXPECT_EQ (readSetting (FilePoolPanel::settingKey), "kept as it was");
+    EXPECT_EQ (settings.getLastModificationTime(), longAgo);
     EXPECT_EQ (panel->getPaths().size(), 1);
+}
+
+TEST_F (FilePoolTest, TwoCopiesOfTheProgramKeepEachOthersChanges)
+{
+    // Two copies running side by side each build their pool at start, then change it in turn.
+    const auto shared = wav ("shared.wav").getFullPathName(), old = wav ("old.wav").getFullPathName();
+    const auto a = wav ("A.wav").getFullPathName(), b = wav ("B.wav").getFullPathName();
+
+    struct Change { bool add; juce::String path; };
+    struct Case { const char* name; Change first, second; juce::StringArray expected; };
+    const Case cases[] = {
+        { "add and add",       { true, a },       { true, b },      { shared, old, a, b } },
+        { "add and remove",    { true, a },       { false, old },   { shared, a } },
+        { "remove and add",    { false, old },    { true, b },      { shared, b } },
+        { "remove and remove", { false, shared }, { false, old },   {} },
+    };
+
+    auto make = [] (FilePoolPanel& pool, const Change& change)
+    {
+        if (change.add)
+        {
+            pool.addFiles ({ change.path });
+        }
+        else
+        {
+            pool.getList().selectRow (pool.getPaths().indexOf (change.path));
+            pool.getList().keyPressed (juce::KeyPress (juce::KeyPress::deleteKey));
+        }
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        writeSetting (FilePoolPanel::settingKey, shared + "\n" + old);
+        auto first = makePanel(), second = makePanel();
+
+        make (*first, c.first);
+        make (*second, c.second);
+
+        EXPECT_EQ (second->getPaths(), c.expected);
+        EXPECT_EQ (makePanel()->getPaths(), c.expected);
+    }
+}
+
+TEST_F (FilePoolTest, TheSelectionStaysWithItsFileWhenAnotherCopyMovesTheRows)
+{
+    const auto shared = wav ("shared.wav").getFullPathName(), old = wav ("old.wav").getFullPathName();
+    const auto added = wav ("added.wav").getFullPathName();
+    writeSetting (FilePoolPanel::settingKey, shared + "\n" + old);
+    auto first = makePanel(), second = makePanel();
+
+    second->getList().selectRow (1);
+    first->getList().selectRow (0);
+    first->removeSelectedFiles();
+
+    // The second copy's next change shows the first one's: old.wav moves up a row, still selected.
+    second->addFiles ({ added });
+    ASSERT_EQ (second->getPaths(), juce::StringArray (old, added));
+    EXPECT_TRUE (second->getRemoveButton().isEnabled());
+
+    second->removeSelectedFiles();
+    EXPECT_EQ (makePanel()->getPaths(), juce::StringArray (added));
+}
+
+TEST_F (FilePoolTest, ADamagedSettingsFileIsLeftAloneWhileThePoolChangesForThisRun)
+{
+    auto panel = makePanel();
+    const auto one = wav ("one.wav").getFullPathName(), two = wav ("two.wav").getFullPathName();
+    const auto settings = getSettingsFile();
+    const juce::String damaged ("<PROPERTIES><VALUE name=\"wavetable.filePool\" val=\"/a.wav\"");
+    ASSERT_TRUE (settings.replaceWithText (damaged));
+
+    panel->addFiles ({ one, two });
+    EXPECT_EQ (panel->getPaths(), juce::StringArray (one, two));
+
+    panel->getList().selectRow (0);
+    panel->removeSelectedFiles();
+    EXPECT_EQ (panel->getPaths(), juce::StringArray (two));
+
+    EXPECT_EQ (settings.loadFileAsString(), damaged);
+    settings.deleteFile();
 }
 
 TEST_F (FilePoolTest, RemovesTheSelectedRowsAndLeavesTheFiles)
