@@ -323,6 +323,7 @@ void WavetablePage::visibilityChanged()
 void WavetablePage::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
 {
     forgetStaleUnitMarks();
+    forgetResultOfAnotherUnit();
     updatePreviewTarget();
     updateFollowing();
     updateTransferButtons();

@@ -16,6 +16,7 @@
 #include "wavetable/view/SlotGrid.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
+#include <optional>
 #include <vector>
 
 /** The Veloria model's WAVETABLE page: sixteen slots (4 banks of up to 4 waves), each a source
@@ -193,6 +194,10 @@ private:
     void handleUploadResult (DeviceController::WavetableResult, DeviceController::WavetableInfo,
                              const juce::String& label, const std::vector<SentSlot>&, const juce::String& unitId);
     void handleReadProgress (float);
+    /** Ends a transfer on the status line with words about the unit it talked to. */
+    void showTransferResult (const juce::String& unitId, float progressFraction, const juce::String& text, juce::Colour);
+    /** Takes a finished transfer's result off the status line once another unit is on show. */
+    void forgetResultOfAnotherUnit();
     /** Clears the on-the-unit marks once they may be untrue: another unit is the connected one, or
         the unit that got the tables has gone (one plugged into its socket may be another).
     */
@@ -279,6 +284,8 @@ private:
     std::vector<float> lastSentCycle;
 
     juce::String syncedUnitId;
+    std::optional<juce::String> resultUnitId;   // the unit the last transfer's result is about, while it shows
+    juce::String resultText;
     bool busy = false;
     float statusProgress = 0.0f;
     juce::String statusText;

@@ -110,14 +110,16 @@ void WavetablePage::handleUploadResult (Result result, DeviceController::Wavetab
 {
     if (result != Result::success)
     {
-        setStatus (false, 0.0f, joinStatus ("Upload failed", transferFailureText (result, unitId)), Palette::red);
+        showTransferResult (unitId, 0.0f, joinStatus ("Upload failed", transferFailureText (result, unitId)), Palette::red);
         return;
     }
 
-    // A slot changed while it travelled is not what the unit now holds.
+    // A slot changed while it travelled is not what the unit now holds. Nor is any slot that its
+    // directory leaves out, whatever went to it before: its memory may have been changed meanwhile.
     for (const auto& [bank, wave, cycleId] : sent)
         slots.markOnUnit (bank, wave, cycleId);
 
+    slots.clearUnitMarksExcept (info.slotMask);
     slotGrid.repaint();
 
     // The marks are the unit's that took the tables, whichever is selected by now: the user may
@@ -125,10 +127,10 @@ void WavetablePage::handleUploadResult (Result result, DeviceController::Wavetab
     syncedUnitId = unitId;
 
     if (info.complete)
-        setStatus (false, 1.0f, joinStatus ("Uploaded " + label, "the unit plays " + countOf (info.bankCount, " bank", " banks")),
-                   Palette::green);
+        showTransferResult (unitId, 1.0f, joinStatus ("Uploaded " + label, "the unit plays " + countOf (info.bankCount, " bank", " banks")),
+                            Palette::green);
     else
-        setStatus (false, 1.0f, joinStatus ("Uploaded " + label, "device set incomplete, upload all banks"), Palette::amber);
+        showTransferResult (unitId, 1.0f, joinStatus ("Uploaded " + label, "device set incomplete, upload all banks"), Palette::amber);
 }
 
 //==============================================================================
@@ -158,9 +160,13 @@ void WavetablePage::handleReadResult (Result result, DeviceController::Wavetable
 {
     if (result != Result::success)
     {
-        setStatus (false, 0.0f, joinStatus ("Read failed", transferFailureText (result, unitId)), Palette::red);
+        showTransferResult (unitId, 0.0f, joinStatus ("Read failed", transferFailureText (result, unitId)), Palette::red);
         return;
     }
+
+    // What the unit's directory leaves out is not on the unit, whatever the page last sent or read.
+    slots.clearUnitMarksExcept (info.slotMask);
+    slotGrid.repaint();
 
     // The unit's answer picks slots: a key or a table that no slot can hold is not used.
     constexpr size_t tableBytes = 2 * SlotAudio::cycleLength;
@@ -172,7 +178,7 @@ void WavetablePage::handleReadResult (Result result, DeviceController::Wavetable
 
     if (info.bankCount <= 0 || slotsRead == 0)
     {
-        setStatus (false, 0.0f, "No wavetables on the device", Palette::dimText);
+        showTransferResult (unitId, 0.0f, "No wavetables on the device", Palette::dimText);
         return;
     }
 
@@ -225,7 +231,7 @@ void WavetablePage::handleReadResult (Result result, DeviceController::Wavetable
 
     if (kept.isEmpty() && ! countsKept)
     {
-        setStatus (false, 1.0f, info.complete ? text + " from device" : text, info.complete ? Palette::green : Palette::amber);
+        showTransferResult (unitId, 1.0f, info.complete ? text + " from device" : text, info.complete ? Palette::green : Palette::amber);
         return;
     }
 
@@ -239,7 +245,34 @@ void WavetablePage::handleReadResult (Result result, DeviceController::Wavetable
     if (countsKept)
         kept.addArray (juce::StringArray ("BANK COUNT", "each bank's waves"));
 
-    setStatus (false, 1.0f, joinStatus (text, "kept " + listOf (kept) + ", changed while reading"), Palette::amber);
+    showTransferResult (unitId, 1.0f, joinStatus (text, "kept " + listOf (kept) + ", changed while reading"), Palette::amber);
+}
+
+void WavetablePage::showTransferResult (const juce::String& unitId, float progressFraction, const juce::String& text, juce::Colour colour)
+{
+    setStatus (false, progressFraction, text, colour);
+    resultUnitId = unitId;
+    resultText = text;
+}
+
+void WavetablePage::forgetResultOfAnotherUnit()
+{
+    const auto& state = deviceController.getState();
+    const auto unitId = state.getInputIdentifier();
+
+    // As with the marks, a unit going away passes through an empty identifier, and no unit at all
+    // is no other unit: the same one plugged back in finds its result still there.
+    if (! resultUnitId.has_value() || busy || ! state.isConnected() || unitId.isEmpty() || unitId == *resultUnitId)
+        return;
+
+    resultUnitId.reset();
+
+    // The page's own words about its slots may have replaced the result's since; those stay. The
+    // bar's fill is the transfer's either way.
+    if (statusText == resultText)
+        setStatus (false, 0.0f, {}, Palette::transparent);
+    else
+        setStatus (false, 0.0f, statusText, statusColour);
 }
 
 juce::String WavetablePage::transferFailureText (Result result, const juce::String& unitId) const
@@ -275,6 +308,14 @@ void WavetablePage::handleUnitControls (DeviceController::UnitControls controls)
 {
     unitControls = controls;
     hasUnitControls = true;
+
+    // Only a fresh report says so: the last one is applied again later, after uploads it predates.
+    if (following && ! controls.hasWavetables)
+    {
+        slots.clearUnitMarks();
+        slotGrid.repaint();
+    }
+
     applyUnitControls();
 }
 

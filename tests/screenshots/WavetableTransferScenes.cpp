@@ -1,7 +1,8 @@
 // The WAVETABLE page talking to the unit: a slot previewed on it, the pad following its X/Y, an
 // upload about half way, an upload cut short by the unit being pulled out, a refused upload whose
 // failure stays beside the preview that waited for it, the slots after a read, a read that kept
-// slots swapped while it ran, a set opened from a file and a damaged set refused.
+// slots swapped while it ran, a read of a unit left with one bank, the other unit chosen after an
+// upload, a set opened from a file and a damaged set refused.
 
 #include "device/SysExFrames.h"
 #include "screenshots/Screenshots.h"
@@ -20,6 +21,13 @@ namespace
         {
             h.shell->showPage (VTMShell::PageKind::wavetable);
             awaitRequest (h, unit, SysExCommand::readControls);
+        }
+
+        /** Lets the transfer that runs come to its end. */
+        void awaitTransfer()
+        {
+            pumpUntil ([this] { return ! h.controller().isBusy(); }, 20000);
+            h.settle();
         }
 
         juce::Image snapshot()
@@ -106,13 +114,11 @@ namespace
     {
         TransferScene s;
         s.page.uploadAllSlots();
-        pumpUntil ([&s] { return ! s.h.controller().isBusy(); }, 20000);
-        s.h.settle();
+        s.awaitTransfer();
 
         s.page.setBankCount (2);
         s.page.readAllFromUnit();
-        pumpUntil ([&s] { return ! s.h.controller().isBusy(); }, 20000);
-        s.h.settle();
+        s.awaitTransfer();
         return s.snapshot();
     });
 
@@ -122,8 +128,7 @@ namespace
         // without the on-the-unit mark the others get.
         TransferScene s;
         s.page.uploadAllSlots();
-        pumpUntil ([&s] { return ! s.h.controller().isBusy(); }, 20000);
-        s.h.settle();
+        s.awaitTransfer();
 
         s.unit.addFault (SysExCommand::directory, Fault::dropped());
         s.page.readAllFromUnit();
@@ -131,6 +136,36 @@ namespace
         s.page.editSlots ([] (WavetableSlots& slots) { slots.swap (0, 0, 1, 2); });
         s.h.expireUntil ([&s] { return ! s.page.isBusy(); });
         s.h.settle();
+        return s.snapshot();
+    });
+
+    const RegisterScreenshot readOneBankLeft ("wavetable-read-one-bank-left", []
+    {
+        // After UPLOAD ALL the unit loses banks 2 to 4 behind the page's back: only bank 1 keeps
+        // its marks, the others their cycles.
+        TransferScene s;
+        s.page.uploadAllSlots();
+        s.awaitTransfer();
+
+        for (int slot = 4; slot < 16; ++slot)
+            s.unit.eraseSlot (slot);
+
+        s.page.readAllFromUnit();
+        s.awaitTransfer();
+        return s.snapshot();
+    });
+
+    const RegisterScreenshot otherUnitAfterUpload ("wavetable-other-unit-after-upload", []
+    {
+        // The first Veloria got every slot; the second, chosen in the picker, got nothing.
+        TransferScene s;
+        auto& other = s.h.addUnit (SimulatedUnit::Model::veloria, "Veloria", "second");
+        s.h.rescan();
+        s.page.uploadAllSlots();
+        s.awaitTransfer();
+
+        s.h.shell->getUnitPicker().onUnitChosen (other.getIdentifier());
+        awaitRequest (s.h, other, SysExCommand::readControls);
         return s.snapshot();
     });
 

@@ -221,6 +221,16 @@ void SimulatedUnit::fillSlot (int slot, const std::vector<juce::uint8>& bytes)
         setTable (slot * 8 + t, bytes);
 }
 
+void SimulatedUnit::eraseSlot (int slot)
+{
+    std::lock_guard<std::recursive_mutex> sl (lock);
+    jassert (juce::isPositiveAndBelow (slot, 16));
+
+    if (juce::isPositiveAndBelow (slot, 16))
+        for (int t = 0; t < 8; ++t)
+            tables[(size_t) (slot * 8 + t)].clear();
+}
+
 SimulatedUnit::Layout SimulatedUnit::getLayout() const
 {
     std::lock_guard<std::recursive_mutex> sl (lock);

@@ -146,6 +146,8 @@ public:
     void setTable (int tableId, const std::vector<juce::uint8>& bytes);
     /** Stores the same bytes as all eight tables of a slot (bank x 4 + wave). */
     void fillSlot (int slot, const std::vector<juce::uint8>& bytes);
+    /** Forgets all eight tables of a slot, as clearing it on the unit itself does. */
+    void eraseSlot (int slot);
 
     struct Layout
     {

@@ -361,6 +361,195 @@ TEST (WavetablePageTransfers, TheOnTheUnitMarksLastWhileTheUnitThatGotThemStaysP
     }
 }
 
+TEST (WavetablePageTransfers, ASlotTheUnitSaysItLacksLosesItsMarkAndKeepsItsCycle)
+{
+    // After UPLOAD ALL the unit's memory changes behind the page's back (cleared on the unit, or
+    // written from another computer); then the unit's own answer tells which slots it holds.
+    enum class Action { readAll, uploadSlot, follow };
+    struct Case
+    {
+        const char* name;
+        int slotsLeft;        // the unit keeps slots 0 ... slotsLeft - 1
+        Action action;
+        juce::String text;    // the status line, or the morph pad's note when following
+        int markedAfter;      // bit bank x 4 + wave
+    };
+
+    const Case cases[] {
+        { "cleared, READ ALL",                      0, Action::readAll,    "No wavetables on the device", 0 },
+        { "bank 1 left, READ ALL",                  4, Action::readAll,    "Read 4 slots" + dash + "device set incomplete", 0x000F },
+        { "cleared, UPLOAD TO SLOT B2 · W1",        0, Action::uploadSlot, "Uploaded slot" + dash + "device set incomplete, upload all banks", 1 << 5 },
+        { "bank 1 left, UPLOAD TO SLOT B2 · W1",    4, Action::uploadSlot, "Uploaded slot" + dash + "device set incomplete, upload all banks", 0x000F | 1 << 5 },
+        { "cleared, FOLLOW UNIT reports no tables", 0, Action::follow,     "UNIT HAS NO WAVETABLES", 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        PageOnShell t;
+        ASSERT_TRUE (t.probe.following());
+        t.probe.uploadAllButton().onClick();
+        t.finish();
+
+        for (int slot = 0; slot < 16; ++slot)
+            ASSERT_TRUE (t.probe.slot (slot / 4, slot % 4).onUnit) << slot;
+
+        for (int slot = c.slotsLeft; slot < 16; ++slot)
+            t.unit.eraseSlot (slot);
+
+        std::array<std::vector<float>, 16> before;
+
+        for (int slot = 0; slot < 16; ++slot)
+            before[(size_t) slot] = t.probe.slot (slot / 4, slot % 4).cycle;
+
+        switch (c.action)
+        {
+            case Action::readAll:
+                t.probe.readAllButton().onClick();
+                t.finish();
+                EXPECT_EQ (t.probe.statusText(), c.text);
+                break;
+
+            case Action::uploadSlot:
+                ASSERT_TRUE (t.probe.slots().isSelected (1, 1));
+                t.probe.uploadSlotButton().onClick();
+                t.finish();
+                EXPECT_EQ (t.probe.statusText(), c.text);
+                break;
+
+            case Action::follow:
+                t.unit.setControlFlags (0);
+                EXPECT_TRUE (pumpUntil ([&] { return t.probe.unitText() == c.text; }));
+                break;
+        }
+
+        for (int slot = 0; slot < 16; ++slot)
+        {
+            const auto bank = slot / 4, wave = slot % 4;
+            SCOPED_TRACE (WavetableSlots::slotLabel (bank, wave));
+            const auto held = (c.markedAfter & (1 << slot)) != 0;
+            EXPECT_EQ (t.probe.slot (bank, wave).onUnit, held);
+
+            if (! held)
+            {
+                EXPECT_EQ (t.probe.slot (bank, wave).cycle, before[(size_t) slot]);
+            }
+        }
+    }
+}
+
+TEST (WavetablePageTransfers, ATransfersResultLeavesTheStatusLineOnceAnotherUnitIsOnShow)
+{
+    // The status line tells how a transfer with the first unit ended; then the unit on show
+    // changes. Words about the slots put over the result since are the page's own.
+    struct Transfer { const char* name; std::function<void (PageOnShell&)> run; juce::String text; bool pagesOwnWords = false; };
+    const Transfer transfers[] {
+        { "upload", [] (auto& t) { t.probe.uploadAllButton().onClick(); },
+          "Uploaded 16 slots" + dash + "the unit plays 4 banks" },
+        { "upload, then two slots swapped", [] (auto& t)
+          {
+              t.probe.uploadAllButton().onClick();
+              t.finish();
+              t.moveSlot ({ 0, 0 }, { 0, 1 }, VTMDialog::confirm);
+          }, "Swapped " + WavetableSlots::slotLabel (0, 0) + " and " + WavetableSlots::slotLabel (0, 1), true },
+        { "read", [] (auto& t)
+          {
+              t.unit.setLayout ({ 1, { 2, 4, 4, 4 } });
+              t.unit.fillSlot (0, tableOf ({ 0x8000 }));
+              t.unit.fillSlot (1, tableOf ({ 0x9000 }));
+              t.probe.readAllButton().onClick();
+          }, "Read 2 slots from device" },
+        { "failure", [] (auto& t)
+          {
+              t.unit.addFault ('p', Fault::rejected());
+              t.probe.uploadAllButton().onClick();
+          }, "Upload failed" + dash + "Device rejected the data" },
+    };
+
+    struct Change { const char* name; std::function<void (PageOnShell&, SimulatedUnit& other)> run; bool otherOnShow; };
+    const Change changes[] {
+        { "the other unit chosen in the picker", [] (auto& t, auto& other)
+          {
+              other.plugIn();
+              t.h.rescan();
+              t.h.shell->getUnitPicker().onUnitChosen (other.getIdentifier());
+              t.h.settle();
+          }, true },
+        { "the unit swapped for the other by cable", [] (auto& t, auto& other)
+          {
+              t.unit.unplug();
+              t.h.rescan();
+              other.plugIn();
+              t.h.rescan();
+          }, true },
+        { "the same unit unplugged and plugged back", [] (auto& t, auto&)
+          {
+              t.unit.unplug();
+              t.h.rescan();
+              t.unit.plugIn();
+              t.h.rescan();
+          }, false },
+    };
+
+    for (const auto& transfer : transfers)
+    {
+        for (const auto& change : changes)
+        {
+            SCOPED_TRACE (juce::String (transfer.name) + ", " + change.name);
+            PageOnShell t;
+            auto& other = t.h.addUnit (Model::veloria, "Veloria", "second");
+            other.unplug();
+
+            transfer.run (t);
+            t.finish();
+            ASSERT_EQ (t.probe.statusText(), transfer.text);
+            const auto colour = t.probe.statusColour();
+            const auto progress = t.probe.statusProgress();
+
+            change.run (t, other);
+            ASSERT_TRUE (t.h.state().isConnected());
+            ASSERT_EQ (t.h.state().getInputIdentifier(), (change.otherOnShow ? other : t.unit).getIdentifier());
+
+            if (change.otherOnShow)
+            {
+                EXPECT_EQ (t.probe.statusText(), transfer.pagesOwnWords ? transfer.text : juce::String());
+                EXPECT_EQ (t.probe.statusProgress(), 0.0f);
+            }
+            else
+            {
+                EXPECT_EQ (t.probe.statusText(), transfer.text);
+                EXPECT_EQ (t.probe.statusColour(), colour);
+                EXPECT_EQ (t.probe.statusProgress(), progress);
+            }
+        }
+    }
+}
+
+TEST_F (WavetablePageTransferTest, ARunningTransferKeepsItsWordsUntilItEndsThenTheSwappedInUnitClearsThem)
+{
+    // Three tables go, the fourth waits for resends that never come: the unit has been pulled out.
+    unit.addFault ('p', Fault {}, 3);
+    unit.setDefaultFault ('p', Fault::dropped());
+    page.uploadAllSlots();
+    ASSERT_TRUE (pumpUntil ([this] { return probe.statusProgress() > 0.0f; }));
+    const auto progress = probe.statusProgress();
+
+    unit.unplug();
+    h.rescan();
+    auto& other = h.addUnit (Model::veloria, "Veloria", "second");
+    h.rescan();
+    EXPECT_TRUE (probe.busy());
+    EXPECT_EQ (probe.statusText(), "Uploading 16 slots...");
+    EXPECT_EQ (probe.statusProgress(), progress);
+
+    finish (4);
+    EXPECT_EQ (probe.statusText(), "Upload failed" + dash + "Unit unplugged" + dash + "plug it in again");
+
+    h.rescan();   // nothing holds the link now, so the unit left is chosen
+    ASSERT_EQ (h.state().getInputIdentifier(), other.getIdentifier());
+    EXPECT_EQ (probe.statusText(), "");
+}
+
 TEST_F (WavetablePageTransferTest, AFailedUploadStaysOnTheLineWhenAPreviewThatWaitedForItPlays)
 {
     unit.addFault ('p', Fault::dropped());    // the upload waits for a resend...

@@ -196,9 +196,15 @@ void WavetableSlots::markOnUnit (int bank, int wave, std::uint64_t sentCycleId)
 
 void WavetableSlots::clearUnitMarks()
 {
-    for (auto& bank : slots)
-        for (auto& s : bank)
-            s.onUnit = false;
+    clearUnitMarksExcept (0);
+}
+
+void WavetableSlots::clearUnitMarksExcept (int heldSlots)
+{
+    for (size_t b = 0; b < slots.size(); ++b)
+        for (size_t w = 0; w < slots[b].size(); ++w)
+            if ((heldSlots & (1 << (b * 4 + w))) == 0)
+                slots[b][w].onUnit = false;
 }
 
 void WavetableSlots::swap (int fromBank, int fromWave, int toBank, int toWave)

@@ -78,6 +78,11 @@ public:
     void markOnUnit (int bank, int wave, std::uint64_t sentCycleId);
     void clearUnitMarks();
 
+    /** Clears the marks of the slots the unit says it lacks: heldSlots has bit bank x 4 + wave set
+        for each slot it holds. Contents stay, and so do the marks of the slots it holds.
+    */
+    void clearUnitMarksExcept (int heldSlots);
+
     /** Exchanges two whole slots; both count as changed here. */
     void swap (int fromBank, int fromWave, int toBank, int toWave);
 
