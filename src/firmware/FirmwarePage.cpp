@@ -232,6 +232,9 @@ void FirmwarePage::showConfirmDialog()
 
     confirmDialog.reset();
 
+    if (! isChosenFileStillThere())
+        return;
+
     // The file may have been rewritten since it was chosen: the question names what it holds now,
     // and FLASH writes exactly those bytes or nothing.
     validateFirmwareFile (&namedDigest);
@@ -268,11 +271,16 @@ void FirmwarePage::confirmationAnswered (bool confirmed)
     if (! confirmed || ! isConfirmationCurrent())
         return;
 
-    // Gone since it was chosen: said as such, rather than refused later as an invalid image.
-    if (! isFileStillThere (juce::File (filePath), true, [this] (const juce::String& text) { setStatus (text, Palette::red); }))
+    if (! isChosenFileStillThere())
         return;
 
     startUpdate();
+}
+
+bool FirmwarePage::isChosenFileStillThere()
+{
+    // Gone since it was chosen: said as such, rather than shown or refused as an invalid image.
+    return isFileStillThere (juce::File (filePath), true, [this] (const juce::String& text) { setStatus (text, Palette::red); });
 }
 
 bool FirmwarePage::isConfirmationCurrent() const

@@ -87,6 +87,7 @@ private:
     static void fileChosen (juce::Component::SafePointer<FirmwarePage>, const juce::String& folderKey,
                             const juce::String& chosenForModel, const juce::File&);
     void confirmationAnswered (bool confirmed);
+    bool isChosenFileStillThere();
     bool isConfirmationCurrent() const;
     void dropStaleConfirmation();
     void startUpdate();

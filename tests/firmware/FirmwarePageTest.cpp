@@ -314,6 +314,13 @@ TEST_F (FirmwarePageTest, AnImageGoneBeforeItIsReadIsNamedAndNothingElseHappens)
                 ASSERT_TRUE (pickInFileChooser (going, [&going] { going.deleteFile(); }));
             },
           folder.getChildFile ("unit.vtmfw") },
+        { "about to be confirmed", [this, &going]
+            {
+                ASSERT_TRUE (choose (going));
+                going.deleteFile();
+                page.getStartButton().triggerClick();
+            },
+          going },
         { "confirmed for flashing", [this, &going]
             {
                 ASSERT_TRUE (choose (going));

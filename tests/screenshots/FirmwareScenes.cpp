@@ -141,7 +141,11 @@ namespace
         s.page.getStartButton().triggerClick();
         pumpUntil ([&s] { return s.page.getConfirmDialog() != nullptr; }, 1000);
         s.writeImage ("veloria.vtmfw", "veloria", "2.4.0");
-        s.confirm();
+
+        if (auto* dialog = s.page.getConfirmDialog())
+            dialog->getConfirmButton().triggerClick();
+
+        pumpUntil ([&s] { return s.page.getConfirmDialog() == nullptr && ! s.page.isBusy(); }, 1000);
         return s.snapshot();
     });
 
