@@ -160,9 +160,10 @@ void DeviceController::chooseUnit (const juce::String& inputIdentifier)
 //==============================================================================
 void DeviceController::startFirmwareUpdate (const juce::File& image, std::function<void (float)> onProgress,
                                             std::function<void (FirmwareResult)> onResult,
-                                            std::function<void (FirmwarePhase)> onPhase)
+                                            std::function<void (FirmwarePhase)> onPhase,
+                                            std::optional<FirmwareDigest> confirmedDigest)
 {
-    firmwareUpdate.start (image, std::move (onProgress), std::move (onResult), std::move (onPhase));
+    firmwareUpdate.start (image, std::move (onProgress), std::move (onResult), std::move (onPhase), confirmedDigest);
 }
 
 void DeviceController::eraseFlash (std::function<void (EraseResult)> onDone)

@@ -117,10 +117,13 @@ public:
     /** Reads the image again, reboots the selected unit into its update mode, flashes it and
         restarts it. Ignored while an update runs; refusals and early failures are reported
         before it returns, everything else later; the result comes once, after the rescan.
+        With confirmedDigest, a file that no longer holds the bytes of that digest (see
+        loadFirmwareImage) is refused as fileChanged before anything is sent.
     */
     void startFirmwareUpdate (const juce::File& image, std::function<void (float)> onProgress,
                               std::function<void (FirmwareResult)> onResult,
-                              std::function<void (FirmwarePhase)> onPhase);
+                              std::function<void (FirmwarePhase)> onPhase,
+                              std::optional<FirmwareDigest> confirmedDigest = std::nullopt);
     bool isFirmwareUpdateRunning() const noexcept   { return firmwareUpdate.isRunning(); }   // pages see it through isBusy(); tests look closer
 
     /** Sends the erase command to the selected unit on its normal port and waits 15 s for it to be

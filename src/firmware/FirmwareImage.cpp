@@ -60,7 +60,8 @@ namespace
     }
 }
 
-FirmwareImage loadFirmwareImage (const juce::File& file, const std::optional<FirmwareImageSecret>& secret)
+FirmwareImage loadFirmwareImage (const juce::File& file, const std::optional<FirmwareImageSecret>& secret,
+                                 FirmwareDigest* fileDigest)
 {
     try
     {
@@ -75,6 +76,9 @@ FirmwareImage loadFirmwareImage (const juce::File& file, const std::optional<Fir
         if (! in.openedOk() || file.isDirectory()
              || in.readIntoMemoryBlock (bytes, (ssize_t) maxFirmwareImageBytes + 1) > (size_t) maxFirmwareImageBytes)
             return withStatus (FirmwareImage::Status::unreadable);
+
+        if (fileDigest != nullptr)
+            *fileDigest = sha256Digest (bytes.getData(), bytes.getSize());
 
         return parseFirmwareImage (bytes.getData(), bytes.getSize(), secret);
     }

@@ -39,8 +39,13 @@ inline constexpr juce::int64 maxFirmwareImageBytes = 64 * 1024 * 1024;
 /** Loads the whole file and reads it with parseFirmwareImage; a file that cannot be loaded, or is
     larger than maxFirmwareImageBytes, is unreadable. Without a secret no image authenticates, so a
     well-formed one comes back damaged.
+
+    When fileDigest is given and the file was loaded, it receives the SHA-256 of the very bytes
+    that were read, so that a later reading can tell whether the file still holds them. Hashing a
+    whole image costs a pass over it, so only a caller that keeps the digest asks for one.
 */
-FirmwareImage loadFirmwareImage (const juce::File& file, const std::optional<FirmwareImageSecret>& secret);
+FirmwareImage loadFirmwareImage (const juce::File& file, const std::optional<FirmwareImageSecret>& secret,
+                                 FirmwareDigest* fileDigest = nullptr);
 
 /** Checks, authenticates and deciphers an image held in memory. Nothing is deciphered until the tag
     has matched, and a failure leaves every field but the status empty.

@@ -86,7 +86,7 @@ void FirmwarePage::setModel (const DeviceDefinition& definition)
     validateFirmwareFile();
 }
 
-void FirmwarePage::validateFirmwareFile()
+void FirmwarePage::validateFirmwareFile (FirmwareDigest* fileDigest)
 {
     // The secret is read afresh each time, so a user who has just added it sees the file accepted.
     const auto setting = readSetting (firmwareImageSecretSettingKey);
@@ -95,7 +95,7 @@ void FirmwarePage::validateFirmwareFile()
                   : setting.trim().isEmpty()        ? SecretProblem::notSet
                                                     : SecretProblem::malformed;
 
-    image = filePath.isEmpty() ? FirmwareImage() : loadFirmwareImage (juce::File (filePath), secret);
+    image = filePath.isEmpty() ? FirmwareImage() : loadFirmwareImage (juce::File (filePath), secret, fileDigest);
     valid = image.status == FirmwareImage::Status::ok && image.modelKey == modelKey;
 
     if (filePath.isNotEmpty())
@@ -233,6 +233,17 @@ void FirmwarePage::showConfirmDialog()
         return;
 
     confirmDialog.reset();
+
+    if (! isChosenFileStillThere())
+        return;
+
+    // The file may have been rewritten since it was chosen: the question names what it holds now,
+    // and FLASH writes exactly those bytes or nothing.
+    validateFirmwareFile (&namedDigest);
+
+    if (! valid)
+        return;
+
     namedUnit = deviceController.getState().getSelectedInput();
     namedFile = filePath;
     confirmDialog = std::make_unique<VTMDialog> (&lookAndFeel, "FLASH FIRMWARE", "FLASH", VTMButton::Style::caution, 440, 220);
@@ -262,13 +273,17 @@ void FirmwarePage::confirmationAnswered (bool confirmed)
     if (! confirmed || ! isConfirmationCurrent())
         return;
 
-    // Gone since it was chosen: said as such, rather than refused later as an invalid image.
-    const juce::File file (filePath);
-
-    if (! isFileStillThere (file, true, [this, &file] (const juce::String& text) { setStatus (withFittedName (text, file), Palette::red); }))
+    if (! isChosenFileStillThere())
         return;
 
     startUpdate();
+}
+
+bool FirmwarePage::isChosenFileStillThere()
+{
+    // Gone since it was chosen: said as such, rather than shown or refused as an invalid image.
+    const juce::File file (filePath);
+    return isFileStillThere (file, true, [this, &file] (const juce::String& text) { setStatus (withFittedName (text, file), Palette::red); });
 }
 
 bool FirmwarePage::isConfirmationCurrent() const
@@ -303,13 +318,15 @@ void FirmwarePage::startUpdate()
     setPercent ("0%", Palette::amber);
     showPhase (DeviceController::FirmwarePhase::rebooting);
 
-    // The device link reads the file again itself, so what is flashed is what is on disk now.
+    // The device link reads the file again itself and refuses it unless it still holds the bytes
+    // that the confirmation named.
     const SafePointer<FirmwarePage> safeThis (this);
 
     deviceController.startFirmwareUpdate (juce::File (filePath),
         [safeThis] (float value)                             { if (safeThis != nullptr) safeThis->showProgress (value); },
         [safeThis] (DeviceController::FirmwareResult result) { if (safeThis != nullptr) safeThis->showResult (result); },
-        [safeThis] (DeviceController::FirmwarePhase phase)   { if (safeThis != nullptr) safeThis->showPhase (phase); });
+        [safeThis] (DeviceController::FirmwarePhase phase)   { if (safeThis != nullptr) safeThis->showPhase (phase); },
+        namedDigest);
 }
 
 void FirmwarePage::showPhase (DeviceController::FirmwarePhase phase)
@@ -352,10 +369,11 @@ void FirmwarePage::showResult (DeviceController::FirmwareResult result)
     }
 
     const bool fileUnusable = result == Result::invalidFile || result == Result::wrongModel;
+    const bool fileRefused = fileUnusable || result == Result::fileChanged;
 
     // A unit pulled out mid-update falls silent, which is no verdict of its own: the line says
     // that it is gone, as it does for any unit that is not connected.
-    if (! fileUnusable && ! deviceController.getState().isConnected())
+    if (! fileRefused && ! deviceController.getState().isConnected())
         result = Result::notConnected;
 
     const auto text = firmwareFailureText (result);
@@ -364,8 +382,9 @@ void FirmwarePage::showResult (DeviceController::FirmwareResult result)
     percentLabel.setColour (juce::Label::textColourId, Palette::errorText);
     setStatus (fileUnusable ? withSecretHint (text) : text, Palette::red);
 
-    // The file changed since it was chosen: show it as unusable rather than offer it again.
-    if (fileUnusable)
+    // The file changed since it was chosen or confirmed: the card shows what it holds now, so an
+    // unusable file is not offered again and a new image is named by the next confirmation.
+    if (fileRefused)
         validateFirmwareFile();
 }
 

@@ -28,8 +28,10 @@ public:
     /** Tells the page which model is open; the file chosen for the previous model is kept for it. */
     void setModel (const DeviceDefinition&);
 
-    /** Reads the chosen file again and shows whether it can be flashed to the open model. */
-    void validateFirmwareFile();
+    /** Reads the chosen file again and shows whether it can be flashed to the open model; with
+        fileDigest, also takes the SHA-256 of the bytes read (see loadFirmwareImage).
+    */
+    void validateFirmwareFile (FirmwareDigest* fileDigest = nullptr);
 
     /** Clears the bar, the percentage and a result on show. */
     void resetProgress();
@@ -85,6 +87,7 @@ private:
     static void fileChosen (juce::Component::SafePointer<FirmwarePage>, const juce::String& folderKey,
                             const juce::String& chosenForModel, const juce::File&);
     void confirmationAnswered (bool confirmed);
+    bool isChosenFileStillThere();
     bool isConfirmationCurrent() const;
     void dropStaleConfirmation();
     void startUpdate();
@@ -127,8 +130,9 @@ private:
     std::unique_ptr<juce::FileChooser> chooser;
     std::unique_ptr<VTMDialog> confirmDialog;
 
-    // The unit and the file that the open confirmation names: FLASH flashes nothing else.
+    // The unit, the file and the file's bytes that the open confirmation names: FLASH flashes nothing else.
     juce::String namedUnit, namedFile;
+    FirmwareDigest namedDigest {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FirmwarePage)
 };

@@ -40,7 +40,8 @@ FirmwareUpdate::~FirmwareUpdate()
 }
 
 void FirmwareUpdate::start (const juce::File& imageFile, std::function<void (float)> progress,
-                            std::function<void (Result)> result, std::function<void (Phase)> phase)
+                            std::function<void (Result)> result, std::function<void (Phase)> phase,
+                            std::optional<FirmwareDigest> confirmedDigest)
 {
     if (isRunning())
         return;
@@ -73,13 +74,21 @@ void FirmwareUpdate::start (const juce::File& imageFile, std::function<void (flo
         if (unit.inputIdentifier == inputId)
             model = unit.definitionId;
 
-    auto image = loadFirmwareImage (imageFile, parseFirmwareImageSecret (readSetting (firmwareImageSecretSettingKey)));
+    // The digest is taken of the same bytes that are parsed and sent, so no rewrite of the file
+    // can slip in between the check and the flash.
+    FirmwareDigest fileDigest {};
+    auto image = loadFirmwareImage (imageFile, parseFirmwareImageSecret (readSetting (firmwareImageSecretSettingKey)),
+                                    confirmedDigest.has_value() ? &fileDigest : nullptr);
 
     if (image.status != FirmwareImage::Status::ok)
         return finish (Result::invalidFile);
 
     if (image.modelKey != model)
         return finish (Result::wrongModel);
+
+    // A valid image of the model, but not the one the user agreed to have erased and written.
+    if (confirmedDigest.has_value() && fileDigest != *confirmedDigest)
+        return finish (Result::fileChanged);
 
     modelKey = model;
     messages = std::move (image.messages);

@@ -6,6 +6,7 @@
 #include "device/MidiBackend.h"
 #include "device/SysExAckReceiver.h"
 #include "device/UnitDefinitions.h"
+#include "firmware/FirmwareCrypto.h"
 #include "firmware/FirmwareLink.h"
 #include <optional>
 
@@ -24,7 +25,8 @@ public:
     {
         success = 0, notConnected, busy, invalidFile, wrongModel, outputFailed, ackInputFailed,
         updateModeTimeout, eraseFailed, blockFailed, verifyFailed,
-        reconnectTimeout   // flashed, but the unit did not come back
+        reconnectTimeout,  // flashed, but the unit did not come back
+        fileChanged        // nothing sent: the file no longer holds the image that was confirmed
     };
 
     /** How long a unit may take to acknowledge an erase, in update mode or on its normal port. */
@@ -33,9 +35,12 @@ public:
     FirmwareUpdate (MidiBackend&, Clock&, const std::vector<DeviceDefinition>&, const DeviceState&, FirmwareLink&);
     ~FirmwareUpdate();
 
-    /** Ignored while an update runs; refusals and early failures are reported before it returns. */
+    /** Ignored while an update runs; refusals and early failures are reported before it returns.
+        With confirmedDigest, only a file whose bytes still have that SHA-256 is flashed.
+    */
     void start (const juce::File& image, std::function<void (float)> onProgress,
-                std::function<void (Result)> onResult, std::function<void (Phase)> onPhase);
+                std::function<void (Result)> onResult, std::function<void (Phase)> onPhase,
+                std::optional<FirmwareDigest> confirmedDigest = std::nullopt);
 
     bool isRunning() const noexcept   { return stage != Stage::idle; }
 

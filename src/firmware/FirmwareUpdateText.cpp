@@ -33,6 +33,7 @@ juce::String firmwareFailureText (FirmwareUpdate::Result result)
         case Result::eraseFailed:        return "Erase not acknowledged";
         case Result::blockFailed:        return joinStatus ("Upload failed", "bad block");
         case Result::verifyFailed:       return "Verification failed on device";
+        case Result::fileChanged:        return joinStatus ("Nothing flashed", "the file changed since it was confirmed");
         case Result::success:
         case Result::reconnectTimeout:   break;
     }

@@ -315,6 +315,13 @@ TEST_F (FirmwarePageTest, AnImageGoneBeforeItIsReadIsNamedAndNothingElseHappens)
                 ASSERT_TRUE (pickInFileChooser (going, [&going] { going.deleteFile(); }));
             },
           folder.getChildFile ("unit.vtmfw") },
+        { "about to be confirmed", [this, &going]
+            {
+                ASSERT_TRUE (choose (going));
+                going.deleteFile();
+                page.getStartButton().triggerClick();
+            },
+          going },
         { "confirmed for flashing", [this, &going]
             {
                 ASSERT_TRUE (choose (going));
@@ -910,3 +917,116 @@ INSTANTIATE_TEST_SUITE_P (Results, FirmwarePageFailureTest, ::testing::Values (
                   }, {},
                   "Device busy (wavetable transfer)", "0%" }
 ), [] (const ::testing::TestParamInfo<FailureCase>& p) { return std::string (p.param.name); });
+
+//==============================================================================
+namespace
+{
+    /** Blocks that no other image of these tests holds. */
+    std::vector<std::vector<juce::uint8>> otherBlocks()
+    {
+        return { bytesOf (SimulatedUnit::makeRequest (0x7E, { 9 })), bytesOf (SimulatedUnit::makeRequest (0x7E, { 8 })),
+                 bytesOf (SimulatedUnit::makeRequest (0x7F, { 7 })) };
+    }
+
+    std::vector<std::vector<juce::uint8>> blocksOf (const SimulatedUnit& unit)
+    {
+        std::vector<std::vector<juce::uint8>> blocks;
+
+        for (auto& block : unit.getBlocks())
+            blocks.push_back (bytesOf (block));
+
+        return blocks;
+    }
+}
+
+struct RewriteCase
+{
+    const char* name;
+    bool beforeStart;                                   // else while the confirmation stands
+    std::function<void (FirmwarePageTest&)> rewrite;    // what lands in veloria.vtmfw, chosen as 2.0.0 of threeBlocks()
+    juce::String named;                                 // the version the confirmation names; empty for none shown
+    std::vector<std::vector<juce::uint8>> flashed;      // what the unit is given; empty for nothing
+    juce::String status;
+    juce::Colour statusColour;
+    juce::String cardVersion;                           // the FIRMWARE FILE card afterwards; empty for an unusable file
+};
+
+void PrintTo (const RewriteCase& c, std::ostream* os)    { *os << c.name; }
+
+using FirmwarePageRewriteTest = FirmwarePageCaseTest<RewriteCase>;
+
+TEST_P (FirmwarePageRewriteTest, FlashWritesTheImageTheConfirmationNamedOrNothing)
+{
+    const auto& c = GetParam();
+    auto& unit = h.addUnit (Model::veloria);
+    h.rescan();
+    openFirmware ("veloria");
+    ASSERT_TRUE (choose (writeImage ("veloria.vtmfw", "veloria", "2.0.0")));
+    unit.clearLog();
+
+    if (c.beforeStart)
+        c.rewrite (*this);
+
+    page.getStartButton().triggerClick();
+    ASSERT_TRUE (pumpUntil ([this] { return page.getConfirmDialog() != nullptr || page.getInvalidLabel().isVisible(); }));
+    auto* dialog = page.getConfirmDialog();
+    ASSERT_EQ (dialog != nullptr, c.named.isNotEmpty());
+
+    if (dialog != nullptr)
+    {
+        EXPECT_EQ (dialog->getMessage(), "Veloria will be erased and rewritten with veloria.vtmfw (version " + c.named + ").");
+
+        if (! c.beforeStart)
+            c.rewrite (*this);
+
+        ASSERT_TRUE (confirmAndWait());
+    }
+
+    h.settle();
+    EXPECT_EQ (blocksOf (unit), c.flashed);
+    EXPECT_EQ (unit.countReceived ('|') > 0, ! c.flashed.empty()) << "erased";
+    EXPECT_EQ (unit.countReceived ('z') > 0, ! c.flashed.empty()) << "asked to enter update mode";
+    EXPECT_EQ (statusText(), c.status);
+    EXPECT_EQ (statusColour(), c.statusColour);
+
+    // The card shows what the file holds now, and START UPDATE offers exactly that.
+    EXPECT_EQ (page.getVersionLabel().isVisible(), c.cardVersion.isNotEmpty());
+    EXPECT_EQ (page.getInvalidLabel().isVisible(), c.cardVersion.isEmpty());
+    EXPECT_EQ (page.getStartButton().isEnabled(), c.cardVersion.isNotEmpty());
+
+    if (c.cardVersion.isNotEmpty())
+    {
+        EXPECT_EQ (page.getVersionLabel().getText(), "Version " + c.cardVersion);
+        ASSERT_NE (pressStart(), nullptr);
+        EXPECT_EQ (page.getConfirmDialog()->getMessage(),
+                   "Veloria will be erased and rewritten with veloria.vtmfw (version " + c.cardVersion + ").");
+    }
+}
+
+namespace
+{
+    std::function<void (FirmwarePageTest&)> rewriteAs (const char* model, const char* version,
+                                                       std::vector<std::vector<juce::uint8>> (*blocks)())
+    {
+        return [=] (FirmwarePageTest& t) { t.writeImage ("veloria.vtmfw", model, version, blocks()); };
+    }
+
+    const juce::String refusedAsChanged ("Nothing flashed" + dash + "the file changed since it was confirmed");
+}
+
+INSTANTIATE_TEST_SUITE_P (Rewrites, FirmwarePageRewriteTest, ::testing::Values (
+    RewriteCase { "olderImageWhileConfirming", false, rewriteAs ("veloria", "1.4.0", otherBlocks),
+                  "2.0.0", {}, refusedAsChanged, Palette::errorText, "1.4.0" },
+    // The version alone does not tell two images apart.
+    RewriteCase { "sameVersionOtherBlocksWhileConfirming", false, rewriteAs ("veloria", "2.0.0", otherBlocks),
+                  "2.0.0", {}, refusedAsChanged, Palette::errorText, "2.0.0" },
+    // A sync that writes the very same bytes again changes nothing that was agreed to.
+    RewriteCase { "sameBytesWhileConfirming", false, rewriteAs ("veloria", "2.0.0", threeBlocks),
+                  "2.0.0", threeBlocks(), "Upload complete", Palette::green, "2.0.0" },
+    RewriteCase { "anotherModelsImageWhileConfirming", false, rewriteAs ("ithrane", "2.0.0", threeBlocks),
+                  "2.0.0", {}, "Invalid firmware file", Palette::errorText, {} },
+    RewriteCase { "olderImageBeforeStart", true, rewriteAs ("veloria", "1.4.0", otherBlocks),
+                  "1.4.0", otherBlocks(), "Upload complete", Palette::green, "1.4.0" },
+    RewriteCase { "anotherModelsImageBeforeStart", true, rewriteAs ("ithrane", "2.0.0", threeBlocks),
+                  {}, {}, "Choose a valid firmware file", Palette::dimText, {} }
+), [] (const ::testing::TestParamInfo<RewriteCase>& p) { return std::string (p.param.name); });

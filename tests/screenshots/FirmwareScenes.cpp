@@ -1,7 +1,7 @@
 // The firmware page's scenes: no file, a usable file, an unusable one, one refused for a malformed
-// image secret, one gone before FLASH, the confirmation, an update halfway, the two kinds of
-// ending, a unit pulled out halfway, and names from outside: a long image name in the confirmation
-// and on the status line, and a port name with line breaks.
+// image secret, one gone before FLASH, one rewritten while its confirmation stood, the confirmation,
+// an update halfway, the two kinds of ending, a unit pulled out halfway, and names from outside: a
+// long image name in the confirmation and on the status line, and a port name with line breaks.
 
 #include "screenshots/Screenshots.h"
 #include "look/SettingsFile.h"
@@ -33,12 +33,12 @@ namespace
             folder.deleteRecursively();
         }
 
-        /** Writes an image of four data blocks and the final block, and picks it with the chooser. */
-        void choose (const char* name, const char* model = "veloria")
+        /** Writes an image of four data blocks and the final block. */
+        juce::File writeImage (const char* name, const char* model = "veloria", const char* version = "2.5.0")
         {
             FirmwareImageBuilder builder;
             builder.modelKey = FirmwareImageBuilder::textField (model);
-            builder.version = FirmwareImageBuilder::textField ("2.5.0");
+            builder.version = FirmwareImageBuilder::textField (version);
 
             for (juce::uint8 i = 0; i < 5; ++i)
             {
@@ -48,6 +48,13 @@ namespace
 
             const auto file = folder.getChildFile (name);
             builder.writeTo (file);
+            return file;
+        }
+
+        /** Writes an image and picks it with the chooser. */
+        void choose (const char* name, const char* model = "veloria")
+        {
+            const auto file = writeImage (name, model);
 
             page.getBrowseButton().triggerClick();
             pumpUntil ([] { return findOpenFileBrowser() != nullptr; });
@@ -125,6 +132,22 @@ namespace
         s.choose ("veloria-2.5.0.vtmfw");
         s.folder.getChildFile ("veloria-2.5.0.vtmfw").deleteFile();
         s.confirm();
+        return s.snapshot();
+    });
+
+    const RegisterScreenshot imageRewritten ("firmware-image-rewritten", []
+    {
+        // Another version lands under the same name while FLASH FIRMWARE names 2.5.0.
+        FirmwareScene s;
+        s.choose ("veloria.vtmfw");
+        s.page.getStartButton().triggerClick();
+        pumpUntil ([&s] { return s.page.getConfirmDialog() != nullptr; }, 1000);
+        s.writeImage ("veloria.vtmfw", "veloria", "2.4.0");
+
+        if (auto* dialog = s.page.getConfirmDialog())
+            dialog->getConfirmButton().triggerClick();
+
+        pumpUntil ([&s] { return s.page.getConfirmDialog() == nullptr && ! s.page.isBusy(); }, 1000);
         return s.snapshot();
     });
 
