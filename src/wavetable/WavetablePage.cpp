@@ -126,6 +126,14 @@ WavetablePage::WavetablePage (DeviceController& controller)
     updateTransferButtons();
     updateFollowing();
 
+    // A device that stops under a playing preview (restarted or changed) leaves it stopped, and
+    // so must its button; one started again meanwhile plays on.
+    previewSource.onStoppedByDevice = [this]
+    {
+        if (previewMode != PreviewMode::off && ! unitPreviewActive && ! previewSource.isPlaying())
+            stopPreview();
+    };
+
     // No sound card is no fault: the page works the same and the preview stays silent.
     deviceManager.initialise (0, 2, nullptr, true);
     deviceManager.addAudioCallback (&player);
@@ -314,7 +322,8 @@ juce::String WavetablePage::withFittedName (const juce::String& text, const juce
 //==============================================================================
 void WavetablePage::visibilityChanged()
 {
-    if (! isVisible() && unitPreviewActive)
+    // Nothing plays where no STOP can be seen.
+    if (! isVisible() && (previewMode != PreviewMode::off || unitPreviewActive))
         stopPreview();
 
     updateFollowing();

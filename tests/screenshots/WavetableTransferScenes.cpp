@@ -2,7 +2,8 @@
 // upload about half way, an upload cut short by the unit being pulled out, a refused upload whose
 // failure stays beside the preview that waited for it, the slots after a read, a read that kept
 // slots swapped while it ran, a read of a unit left with one bank, the other unit chosen after an
-// upload, a set opened from a file and a damaged set refused.
+// upload, a set opened from a file, a damaged set refused, and the page come back to after it was
+// left while the morph played.
 
 #include "device/SysExFrames.h"
 #include "screenshots/Screenshots.h"
@@ -226,5 +227,18 @@ namespace
         auto image = s.snapshot();
         file.getParentDirectory().deleteRecursively();
         return image;
+    });
+
+    const RegisterScreenshot backAfterMorph ("wavetable-back-after-morph", []
+    {
+        // PLAY MORPH on this computer, then CONFIG and WAVETABLE again: the morph stopped when the
+        // page went, and both preview buttons offer to play.
+        TransferScene s;
+        s.page.startPreview (WavetablePage::PreviewMode::morph);
+        s.h.shell->showPage (VTMShell::PageKind::config);
+        s.h.settle();
+        s.h.shell->showPage (VTMShell::PageKind::wavetable);
+        awaitRequest (s.h, s.unit, SysExCommand::readControls);
+        return s.snapshot();
     });
 }

@@ -1,6 +1,10 @@
 #include "support/ControllerFixture.h"
 #include "wavetable/WavetablePageProbe.h"
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
 namespace
 {
     using Mode = WavetablePage::PreviewMode;
@@ -133,4 +137,96 @@ TEST_F (WavetablePagePreviewTest, AFaderMovedDuringTheMorphChangesTheSoundWithou
     EXPECT_GT (std::abs (after[0]), 0.01f);
     EXPECT_NEAR (before[299], WavetableOscSource::gain * std::sin (juce::MathConstants<float>::twoPi
                                                                   * (float) std::fmod (299.0 * step, 1024.0) / 1024.0f), 2.0e-3f);
+}
+
+TEST_F (WavetablePagePreviewTest, EveryBlockPlaysOneWholeTableWhileSlotsAndFadersChangeFast)
+{
+    // A different level in every slot, none of them 0: a silent block, or one that mixes two
+    // tables, shows as a block whose samples are not all one non-zero level.
+    for (int b = 0; b < 4; ++b)
+        for (int w = 0; w < 4; ++w)
+            probe.setCycle (b, w, flat ((float) (b * 4 + w + 1) / 16.0f));
+
+    struct Case { const char* name; Mode mode; std::function<void (int)> edit; };
+    const Case cases[] {
+        { "PREVIEW while slots are clicked", Mode::slot,
+          [this] (int i) { probe.grid().onSlotClicked ((i / 4) % 4, i % 4); } },
+        { "PLAY MORPH while X and Y move", Mode::morph,
+          [this] (int i)
+          {
+              probe.xFader().setValue ((double) (i % 11) / 10.0, juce::sendNotificationSync);
+              probe.yFader().setValue ((double) (i % 7) / 6.0, juce::sendNotificationSync);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        page->startPreview (c.mode);
+
+        auto& source = probe.previewSource();
+        std::atomic<bool> done { false };
+        std::atomic<int> blocks { 0 }, silent { 0 }, torn { 0 };
+
+        // The audio device's thread, asking for small blocks back to back.
+        std::thread audio ([&]
+        {
+            juce::AudioBuffer<float> buffer (2, 32);
+
+            while (! done)
+            {
+                source.getNextAudioBlock (juce::AudioSourceChannelInfo (buffer));
+                const auto* s = buffer.getReadPointer (0);
+
+                if (buffer.getMagnitude (0, 0, 32) == 0.0f)
+                    ++silent;
+                else if (std::any_of (s, s + 32, [first = s[0]] (float v) { return std::abs (v - first) > 1.0e-5f; }))
+                    ++torn;
+
+                ++blocks;
+            }
+        });
+
+        int edits = 0;
+        const auto enough = repeatUntil ([&] { return blocks >= 100000 && edits >= 5000; },
+                                         [&] { c.edit (edits++); });
+        done = true;
+        audio.join();
+
+        EXPECT_TRUE (enough) << blocks << " blocks, " << edits << " edits";
+        EXPECT_EQ (silent, 0);
+        EXPECT_EQ (torn, 0);
+        page->stopPreview();
+    }
+}
+
+TEST_F (WavetablePagePreviewTest, AnAudioDeviceThatStopsLeavesThePreviewShownStopped)
+{
+    // The device stops on a thread of its own; the page hears of it on the message thread.
+    const auto releaseOnAnotherThread = [this]
+    {
+        std::thread device ([this] { probe.previewSource().releaseResources(); });
+        device.join();
+    };
+
+    for (auto mode : { Mode::slot, Mode::morph })
+    {
+        page->startPreview (mode);
+        releaseOnAnotherThread();
+        EXPECT_FALSE (probe.previewSource().isPlaying());
+
+        EXPECT_TRUE (pumpUntil ([this] { return probe.previewMode() == Mode::off; }));
+        EXPECT_EQ (probe.previewButton().getButtonText(), "PREVIEW");
+        EXPECT_EQ (probe.previewButton().getIcon(), VTMButton::Icon::play);
+        EXPECT_EQ (probe.playMorphButton().getButtonText(), "PLAY MORPH");
+    }
+
+    // Started again before the news arrives: the new preview plays on and keeps its STOP.
+    page->startPreview (Mode::slot);
+    releaseOnAnotherThread();
+    probe.playMorphButton().onClick();
+    EXPECT_TRUE (pumpPosted());
+    EXPECT_EQ (probe.previewMode(), Mode::morph);
+    EXPECT_TRUE (probe.previewSource().isPlaying());
+    EXPECT_EQ (probe.playMorphButton().getButtonText(), "STOP");
 }

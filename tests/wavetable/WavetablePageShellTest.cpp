@@ -120,3 +120,48 @@ TEST (WavetablePageInTheShell, BackDuringAUnitPreviewTellsTheUnitToStop)
         EXPECT_EQ (switches.back().payload, std::vector<juce::uint8> { 0 });
     }
 }
+
+TEST (WavetablePageInTheShell, LeavingThePageStopsTheComputerPreview)
+{
+    using Kind = VTMShell::PageKind;
+    using Mode = WavetablePage::PreviewMode;
+
+    struct Case { const char* name; Mode mode; std::function<void (ShellHarness&)> leave; };
+    const Case cases[] {
+        { "BACK", Mode::slot, [] (ShellHarness& h) { h.window->click (h.shell->getBackButton().getBounds().getCentre()); } },
+        { "CONFIG tab", Mode::morph, [] (ShellHarness& h) { h.window->click (h.shell->getTabBounds (Kind::config).getCentre()); } },
+        { "FIRMWARE tab", Mode::slot, [] (ShellHarness& h) { h.window->click (h.shell->getTabBounds (Kind::firmware).getCentre()); } },
+        { "another model", Mode::morph, [] (ShellHarness& h)
+          {
+              h.window->click (h.shell->getBackButton().getBounds().getCentre());
+              h.open ("zandrel");
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ShellHarness h;
+        h.connect (SimulatedUnit::Model::veloria);
+        auto& page = h.shell->getWavetablePage();
+        WavetablePageProbe probe { page };
+        h.showInWindow();
+
+        (c.mode == Mode::slot ? probe.previewButton() : probe.playMorphButton()).onClick();
+        ASSERT_TRUE (probe.previewSource().isPlaying());
+        ASSERT_FALSE (probe.unitPreviewActive());
+
+        c.leave (h);
+        ASSERT_FALSE (page.isVisible());
+        EXPECT_FALSE (probe.previewSource().isPlaying());
+        EXPECT_EQ (probe.previewMode(), Mode::off);
+        EXPECT_EQ (probe.previewButton().getButtonText(), "PREVIEW");
+        EXPECT_EQ (probe.playMorphButton().getButtonText(), "PLAY MORPH");
+
+        // Back on the page, nothing plays until asked.
+        h.shell->showView (0);
+        h.open ("veloria");
+        ASSERT_TRUE (page.isVisible());
+        EXPECT_FALSE (probe.previewSource().isPlaying());
+    }
+}

@@ -5,31 +5,55 @@ WavetableOscSource::~WavetableOscSource() = default;
 
 void WavetableOscSource::prepareToPlay (int, double newSampleRate)
 {
-    const juce::ScopedLock sl (lock);
     sampleRate = newSampleRate;
     phase = 0.0;
 }
 
 void WavetableOscSource::releaseResources()
 {
-    playing = false;
+    if (playing.exchange (false))
+        triggerAsyncUpdate();
+}
+
+void WavetableOscSource::handleAsyncUpdate()
+{
+    if (onStoppedByDevice != nullptr)
+        onStoppedByDevice();
 }
 
 void WavetableOscSource::setTable (std::vector<float> newTable, bool restart)
 {
+    tables[(size_t) writing] = std::move (newTable);
+
+    auto previous = handOver.load();
+    int next = 0;
+
+    do
     {
-        const juce::ScopedLock sl (lock);
-        table.swap (newTable);
-
-        const auto n = (double) table.size();
-
-        if (restart || n < 1.0)
-            phase = 0.0;
-        else if (phase >= n)
-            phase = std::fmod (phase, n);
+        // A restart that the audio thread has not yet taken must not be lost under this table.
+        const auto restartPending = (previous & freshFlag) != 0 && (previous & restartFlag) != 0;
+        next = writing | freshFlag | (restart || restartPending ? restartFlag : 0);
     }
+    while (! handOver.compare_exchange_weak (previous, next));
 
-    // newTable now holds the old cycle and is freed here, outside the lock.
+    writing = previous & indexMask;
+}
+
+void WavetableOscSource::takeNewTable() noexcept
+{
+    // Only this thread clears the flag, so a fresh table seen here is still there to take.
+    if ((handOver.load() & freshFlag) == 0)
+        return;
+
+    const auto taken = handOver.exchange (reading);
+    reading = taken & indexMask;
+
+    const auto size = (double) tables[(size_t) reading].size();
+
+    if ((taken & restartFlag) != 0 || size < 1.0)
+        phase = 0.0;
+    else if (phase >= size)
+        phase = std::fmod (phase, size);
 }
 
 void WavetableOscSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
@@ -40,10 +64,12 @@ void WavetableOscSource::getNextAudioBlock (const juce::AudioSourceChannelInfo& 
         return;
     }
 
-    const juce::ScopedTryLock sl (lock);
+    takeNewTable();
+
+    const auto& table = tables[(size_t) reading];
     const auto n = table.size();
 
-    if (! sl.isLocked() || n < 2 || sampleRate <= 0.0)
+    if (n < 2 || sampleRate <= 0.0)
     {
         info.clearActiveBufferRegion();
         return;

@@ -127,3 +127,23 @@ TEST (WavetableOscSource, ReleasingResourcesStopsPlaying)
 
     EXPECT_FALSE (source.isPlaying());
 }
+
+TEST (WavetableOscSource, ARestartNotYetPlayedSurvivesATableHandedOverAfterIt)
+{
+    WavetableOscSource source;
+    source.prepareToPlay (64, 48000.0);
+    source.setTable (sineCycle (1024), true);
+    source.setPlaying (true);
+    render (source, 1, 1000, 64);   // the read position is well inside the cycle now
+
+    // PLAY MORPH starts from the top, and a fader moves before the audio thread asks for a block.
+    std::vector<float> ramp (1024);
+
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = 1.0f + (float) i / 1024.0f;
+
+    source.setTable (ramp, true);
+    source.setTable (ramp, false);
+
+    EXPECT_FLOAT_EQ (render (source, 1, 64, 64).getSample (0, 0), WavetableOscSource::gain);
+}
