@@ -194,12 +194,7 @@ void WavetablePage::connectChildren()
     {
         handleSlotMoved (swapped, fromBank, fromWave, toBank, toWave);
     };
-    slotGrid.onMoveRefused = [this] (int bank, int wave)
-    {
-        if (! busy)
-            setStatus (false, statusProgress,
-                       joinStatus ("Nothing moved", WavetableSlots::slotLabel (bank, wave) + " is no longer in use"), Palette::amber);
-    };
+    slotGrid.onMoveRefused = [this] (int bank, int wave) { showSlotOutOfUse ("Nothing moved", bank, wave); };
     slotGrid.onSlotDragged = [this] (int bank, int wave, std::optional<juce::Point<int>> pointer)
     {
         if (pointer.has_value())
@@ -209,12 +204,13 @@ void WavetablePage::connectChildren()
     };
 
     cycleEditor.onFindCycle = [this] { findSlotCycle (slots.getSelectedBank(), slots.getSelectedWave()); };
-    cycleEditor.onWindowMoved = [this]
+    cycleEditor.onWindowMoved = [this] (int bank, int wave)
     {
-        extractCycle (slots.getSelectedBank(), slots.getSelectedWave());
+        extractCycle (bank, wave);
         updateMorph();
         refreshPreview();
     };
+    cycleEditor.onWindowMoveRefused = [this] (int bank, int wave) { showSlotOutOfUse ("Nothing moved", bank, wave); };
 }
 
 VTMButton& WavetablePage::getButton (Button button) noexcept

@@ -95,6 +95,7 @@ public:
         file only shows the options.
     */
     void requestImport (const juce::File&);
+    /** Reads the file into the selected slot. */
     void importAudio (const juce::File&);
     void extractCycle (int bank, int wave);
     /** Moves the set's slots into the page (its sample vectors are taken, not copied); the counts
@@ -184,12 +185,21 @@ private:
     void slotsChanged();
 
     void chooseAudioToImport();
-    /** The options dialog's answer for the file it was opened for (empty when opened from the gear). */
-    void handleImportOptions (bool confirmed, const juce::File&);
+    /** As requestImport, for the slot named when the import began, wherever the selection is by
+        the time the file or the options' answer comes.
+    */
+    void requestImportInto (const juce::File&, int bank, int wave);
+    void importInto (const juce::File&, int bank, int wave);
+    /** The options dialog's answer for the file and slot it was opened for (no file from the gear). */
+    void handleImportOptions (bool confirmed, const juce::File&, int bank, int wave);
+    /** An answer came for a slot that a read has taken out of use since it was named: the status
+        line says that nothing was done.
+    */
+    void showSlotOutOfUse (const juce::String& nothingDone, int bank, int wave);
     void findSlotCycle (int bank, int wave);
     void uploadSlots (const SlotList&);
-    /** Writes the selected slot's cycle; false when there was nothing to write or it failed. */
-    bool writeSlotWav (const juce::File&);
+    /** Writes the slot's cycle; false when there was nothing to write or it failed. */
+    bool writeSlotWav (const juce::File&, int bank, int wave);
     void handleUploadProgress (float);
     void handleUploadResult (DeviceController::WavetableResult, DeviceController::WavetableInfo,
                              const juce::String& label, const std::vector<SentSlot>&, const juce::String& unitId);

@@ -91,6 +91,17 @@ void WavetablePage::importDroppedFile (DropTarget target, const juce::String& pa
     if (! isStillThere (file, true))
         return;
 
+    // A pool item lands a message-loop turn after its drop, by which time a read may have taken
+    // its cell out of use; selecting would then pick a slot the user did not drop on.
+    const auto inUseOnceAdded = cell.part == SlotGrid::Part::addWave ? cell.bank < slots.getBankCount()
+                                                                       : slots.isInUse (cell.bank, cell.wave);
+
+    if (cell.part != SlotGrid::Part::none && ! inUseOnceAdded)
+    {
+        showSlotOutOfUse ("Nothing imported", cell.bank, cell.wave);
+        return;
+    }
+
     if (cell.part == SlotGrid::Part::addWave)
         setWaveCount (cell.bank, cell.wave + 1);
 

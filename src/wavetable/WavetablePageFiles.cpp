@@ -193,11 +193,14 @@ bool WavetablePage::isStillThere (const juce::File& file, bool wasAFile)
 //==============================================================================
 void WavetablePage::saveSlotWav()
 {
-    const auto name = "B" + juce::String (slots.getSelectedBank() + 1) + "_W" + juce::String (slots.getSelectedWave()) + ".wav";
+    const auto bank = slots.getSelectedBank(), wave = slots.getSelectedWave();
+    const auto name = "B" + juce::String (bank + 1) + "_W" + juce::String (wave) + ".wav";
 
+    // The file holds the slot it is named after, even if a read moves the selection meanwhile, or
+    // takes that slot out of use: it keeps its cycle all the same.
     audioChooser.reset();
     audioChooser = std::make_unique<juce::FileChooser> ("Save slot as WAV", getLastFolder ("audio").getChildFile (name), "*.wav");
-    audioChooser->launchAsync (saveFlags, [safeThis = SafePointer<WavetablePage> (this)] (const juce::FileChooser& chooser)
+    audioChooser->launchAsync (saveFlags, [safeThis = SafePointer<WavetablePage> (this), bank, wave] (const juce::FileChooser& chooser)
     {
         const auto chosen = chooser.getResult();
 
@@ -207,17 +210,17 @@ void WavetablePage::saveSlotWav()
         const auto file = fileToSaveAs (chosen, ".wav");
         rememberLastFolder ("audio", file);
 
-        safeThis->writeOnceAgreed (chosen, file, [page = safeThis.getComponent(), file]
+        safeThis->writeOnceAgreed (chosen, file, [page = safeThis.getComponent(), file, bank, wave]
         {
-            if (! page->writeSlotWav (file))
+            if (! page->writeSlotWav (file, bank, wave))
                 page->showFileFailure (joinStatus ("WAV not saved", "couldn't write " + file.getFileName()), file);
         });
     });
 }
 
-bool WavetablePage::writeSlotWav (const juce::File& file)
+bool WavetablePage::writeSlotWav (const juce::File& file, int bank, int wave)
 {
-    const auto& cycle = slots.getSelected().cycle;
+    const auto& cycle = slots.get (bank, wave).cycle;
 
     if (cycle.empty())
         return true;

@@ -11,8 +11,10 @@ void WavetablePage::chooseAudioToImport()
     audioChooser = std::make_unique<juce::FileChooser> ("Load audio into slot", getLastFolder ("audio"),
                                                         SlotAudio::audioFilePatterns (formatManager));
 
+    // The file goes where the button was pressed for, even if a read moves the selection meanwhile.
     audioChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                               [safeThis = SafePointer<WavetablePage> (this)] (const juce::FileChooser& chooser)
+                               [safeThis = SafePointer<WavetablePage> (this),
+                                bank = slots.getSelectedBank(), wave = slots.getSelectedWave()] (const juce::FileChooser& chooser)
     {
         const auto file = chooser.getResult();
 
@@ -20,34 +22,46 @@ void WavetablePage::chooseAudioToImport()
             return;
 
         rememberLastFolder ("audio", file);
-        safeThis->requestImport (file);
+        safeThis->requestImportInto (file, bank, wave);
     });
 }
 
 void WavetablePage::requestImport (const juce::File& file)
+{
+    requestImportInto (file, slots.getSelectedBank(), slots.getSelectedWave());
+}
+
+void WavetablePage::requestImportInto (const juce::File& file, int bank, int wave)
 {
     const auto path = file.getFullPathName();
 
     if (path.isNotEmpty() && ! isStillThere (file))
         return;
 
+    // No use asking how to import into a slot that can no longer take it.
+    if (path.isNotEmpty() && ! slots.isInUse (bank, wave))
+    {
+        showSlotOutOfUse ("Nothing imported", bank, wave);
+        return;
+    }
+
     if (path.isNotEmpty() && ! importOptions.askOnImport)
     {
-        importAudio (file);
+        importInto (file, bank, wave);
         return;
     }
 
     importDialog = std::make_unique<ImportOptionsDialog> (look, importOptions.phaseCorrection, importOptions.normalise,
                                                           ! importOptions.askOnImport, file.getFileName());
-    importDialog->onResult = [safeThis = SafePointer<WavetablePage> (this), file] (bool confirmed)
+    importDialog->onResult = [safeThis = SafePointer<WavetablePage> (this), file, bank, wave] (bool confirmed)
     {
         if (safeThis != nullptr)
-            safeThis->handleImportOptions (confirmed, file);
+            safeThis->handleImportOptions (confirmed, file, bank, wave);
     };
     importDialog->showIn (*this);
 }
 
-void WavetablePage::handleImportOptions (bool confirmed, const juce::File& file)
+void WavetablePage::handleImportOptions (bool confirmed, const juce::File& file, int bank, int wave)
 {
     if (importDialog == nullptr)
         return;
@@ -63,15 +77,27 @@ void WavetablePage::handleImportOptions (bool confirmed, const juce::File& file)
     importOptions = { ! dontAsk, phase, norm };
 
     if (file.getFullPathName().isNotEmpty())
-        importAudio (file);
+        importInto (file, bank, wave);
 }
 
 void WavetablePage::importAudio (const juce::File& file)
 {
+    importInto (file, slots.getSelectedBank(), slots.getSelectedWave());
+}
+
+void WavetablePage::importInto (const juce::File& file, int bank, int wave)
+{
     if (! isStillThere (file))
         return;
 
-    const auto bank = slots.getSelectedBank(), wave = slots.getSelectedWave();
+    // A read that ended while the user was choosing may have taken the slot out of use, and moved
+    // the selection onto a slot that now holds what the unit holds: neither is the user's to fill.
+    if (! slots.isInUse (bank, wave))
+    {
+        showSlotOutOfUse ("Nothing imported", bank, wave);
+        return;
+    }
+
     auto source = SlotAudio::readSource (formatManager, file);
 
     if (! source.has_value())
@@ -90,6 +116,13 @@ void WavetablePage::importAudio (const juce::File& file)
 
     slots.setSource (bank, wave, std::move (source->samples), source->sampleRate, file.getFullPathName());
     findSlotCycle (bank, wave);
+}
+
+void WavetablePage::showSlotOutOfUse (const juce::String& nothingDone, int bank, int wave)
+{
+    if (! busy)
+        setStatus (false, statusProgress, joinStatus (nothingDone, WavetableSlots::slotLabel (bank, wave) + " is no longer in use"),
+                   Palette::amber);
 }
 
 void WavetablePage::findSlotCycle (int bank, int wave)

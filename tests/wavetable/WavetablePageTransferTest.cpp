@@ -1,3 +1,4 @@
+#include "support/FileChooserTesting.h"
 #include "support/ShellHarness.h"
 #include "wavetable/ImportFixtures.h"
 #include "wavetable/WavetableLayout.h"
@@ -883,6 +884,243 @@ TEST (WavetablePageTransfers, AMoveAnsweredAfterAReadLoweredTheCountsMovesNothin
         for (int id = 32; id < SimulatedUnit::numTables; ++id)
             ASSERT_TRUE (unit.getTable (id).empty()) << id;
     }
+}
+
+TEST (WavetablePageTransfers, AnAnswerGivenAfterAReadMovedTheSelectionIsForTheSlotItsQuestionNamed)
+{
+    // A question opens for a slot while a read runs; the read ends with that slot out of use and
+    // the selection on a slot just read from the unit; then the user answers.
+    const SimulatedUnit::Layout twoWavesInB2 { 4, { 4, 2, 4, 4 } }, twoBanks { 2, { 4, 4, 4, 4 } };
+
+    struct Files
+    {
+        ImportFixtures audio;
+        juce::File tone = audio.writeMono ("reed.wav", ImportFixtures::tone (220.0, 48000.0, 4800), 48000.0);
+        juce::File wav = audio.folder.getChildFile ("B2_W3.wav");
+    };
+
+    using Step = std::function<void (PageOnShell&, Files&)>;
+
+    const auto chooserOpens = []
+    {
+        ASSERT_TRUE (pumpUntil ([] { return findOpenFileBrowser() != nullptr; }));
+    };
+
+    const auto confirmImport = [] (PageOnShell& t, Files&)
+    {
+        ASSERT_NE (t.probe.importDialog(), nullptr);
+        t.probe.importDialog()->dismiss (VTMDialog::confirm);
+        ASSERT_TRUE (pumpUntil ([&t] { return t.probe.importDialog() == nullptr; }));
+    };
+
+    const auto loadAudio = [chooserOpens] (PageOnShell& t, Files&)
+    {
+        t.probe.select (3, 2);
+        t.page.getButton (WavetablePage::Button::loadAudio).triggerClick();
+        chooserOpens();
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::pair<int, int> named;
+        SimulatedUnit::Layout unitPlays;
+        bool chooser;
+        Step ask, answer;
+        const char* nothingDone;   // null: the read's own words stay
+    };
+
+    const Case cases[] {
+        { "audio dropped on a slot", { 1, 3 }, twoWavesInB2, false,
+          [] (PageOnShell& t, Files& f)
+          {
+              const auto cell = slotCellOnPage (1, 3).getCentre();
+              t.page.filesDropped ({ f.tone.getFullPathName() }, cell.x, cell.y);
+          },
+          confirmImport, "Nothing imported" },
+        { "pool item dropped on a slot", { 1, 3 }, twoWavesInB2, false,
+          [] (PageOnShell& t, Files& f)
+          {
+              t.page.itemDropped ({ FilePoolPanel::dragPrefix + f.tone.getFullPathName(), nullptr, slotCellOnPage (1, 3).getCentre() });
+              ASSERT_TRUE (pumpUntil ([&t] { return t.probe.importDialog() != nullptr; }));
+          },
+          confirmImport, "Nothing imported" },
+        { "LOAD AUDIO, then IMPORT OPTIONS", { 3, 2 }, twoBanks, true,
+          [loadAudio] (PageOnShell& t, Files& f)
+          {
+              loadAudio (t, f);
+              ASSERT_TRUE (answerFileChooser (f.tone));
+              ASSERT_TRUE (pumpUntil ([&t] { return t.probe.importDialog() != nullptr; }));
+          },
+          confirmImport, "Nothing imported" },
+        { "LOAD AUDIO, not asking", { 3, 2 }, twoBanks, true,
+          [loadAudio] (PageOnShell& t, Files& f)
+          {
+              t.probe.setAskOnImport (false);
+              loadAudio (t, f);
+          },
+          [] (PageOnShell& t, Files& f)
+          {
+              const auto before = t.probe.statusText();
+              ASSERT_TRUE (answerFileChooser (f.tone));
+              ASSERT_TRUE (pumpUntil ([&] { return t.probe.statusText() != before; }));
+          },
+          "Nothing imported" },
+        { "SAVE WAV", { 1, 3 }, twoWavesInB2, true,
+          [chooserOpens] (PageOnShell& t, Files&)
+          {
+              t.probe.select (1, 3);
+              t.page.getButton (WavetablePage::Button::saveWav).triggerClick();
+              chooserOpens();
+          },
+          [] (PageOnShell&, Files& f)
+          {
+              ASSERT_TRUE (answerFileChooser (f.wav));
+              ASSERT_TRUE (pumpUntil ([&f] { return f.wav.existsAsFile(); }));
+          },
+          nullptr },
+        { "END handle held", { 1, 3 }, twoWavesInB2, false,
+          [] (PageOnShell& t, Files&)
+          {
+              t.probe.select (1, 3);
+              auto& window = t.h.showInWindow();
+              const auto end = t.probe.slot (1, 3).windowEnd;
+              // The window fills the view, so END sits on the well's right edge: pressed just inside it.
+              const auto x = juce::roundToInt (wellXOnPage (end, t.probe.viewStart(), t.probe.viewEnd())) - 2;
+              window.mouseDown (t.page.getPosition() + juce::Point<int> (x, 200));
+              window.dragTo (t.page.getPosition() + juce::Point<int> (x - 60, 200));
+              ASSERT_LT (t.probe.slot (1, 3).windowEnd, end) << "the drag takes hold";
+          },
+          [] (PageOnShell& t, Files&)
+          {
+              const auto to = t.page.getPosition()
+                            + juce::Point<int> (juce::roundToInt (wellXOnPage (0.2f, t.probe.viewStart(), t.probe.viewEnd())), 200);
+              t.h.window->dragTo (to);
+              t.h.window->mouseUp (to);
+          },
+          "Nothing moved" },
+    };
+
+    /** What the user sees of a slot, and whether it is on the unit. */
+    struct SlotView
+    {
+        explicit SlotView (const SlotState& s)
+            : source (s.source), samples (s.samples), cycle (s.cycle), window (s.windowStart, s.windowEnd),
+              onUnit (s.onUnit), touched (s.touched) {}
+
+        bool operator== (const SlotView&) const = default;
+
+        juce::String source;
+        std::vector<float> samples, cycle;
+        std::pair<float, float> window;
+        bool onUnit, touched;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        if (c.chooser && ! canAnswerFileChoosers())
+            continue;   // file choosers open a native dialog here
+
+        PageOnShell t;
+        Files files;
+        const auto [bank, wave] = c.named;
+        t.unit.setLayout (c.unitPlays);
+
+        for (int b = 0; b < c.unitPlays.bankCount; ++b)
+            for (int w = 0; w < c.unitPlays.waveCounts[(size_t) b]; ++w)
+                t.unit.fillSlot (b * 4 + w, tableOf ({ 0x8000 + 1000 * (b * 4 + w) }));
+
+        t.unit.addFault ('s', Fault::dropped());   // the read waits for a resend
+        t.startTransfer (false);
+        ASSERT_TRUE (t.probe.busy());
+
+        const SlotView named (t.probe.slot (bank, wave));
+        c.ask (t, files);
+        t.finish (1);
+        ASSERT_FALSE (t.probe.slots().isInUse (bank, wave));
+        ASSERT_FALSE (t.probe.slots().isSelected (bank, wave));
+        ASSERT_EQ (t.probe.slot (t.probe.slots().getSelectedBank(), t.probe.slots().getSelectedWave()).source, "@device");
+
+        std::vector<SlotView> afterRead;
+
+        for (int b = 0; b < 4; ++b)
+            for (int w = 0; w < 4; ++w)
+                afterRead.emplace_back (t.probe.slot (b, w));
+
+        const auto readText = t.probe.statusText();
+        c.answer (t, files);
+
+        // The slot named stays as the question found it, and no other changes.
+        for (int b = 0; b < 4; ++b)
+        {
+            for (int w = 0; w < 4; ++w)
+            {
+                SCOPED_TRACE (WavetableSlots::slotLabel (b, w));
+                EXPECT_TRUE (SlotView (t.probe.slot (b, w)) == (b == bank && w == wave ? named : afterRead[(size_t) (b * 4 + w)]));
+            }
+        }
+
+        EXPECT_EQ (t.probe.statusText(), c.nothingDone == nullptr ? readText
+                                                                  : c.nothingDone + dash + WavetableSlots::slotLabel (bank, wave)
+                                                                        + " is no longer in use");
+
+        if (files.wav.existsAsFile())
+        {
+            // The WAV holds the slot it is named after, which keeps its cycle out of use.
+            juce::WavAudioFormat format;
+            std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (files.wav.createInputStream().release(), true));
+            juce::AudioBuffer<float> written (1, reader != nullptr ? (int) reader->lengthInSamples : 0);
+
+            if (reader != nullptr)
+                reader->read (&written, 0, written.getNumSamples(), 0, true, false);
+
+            EXPECT_EQ (written.getNumSamples(), (int) named.cycle.size());
+            int differing = 0;
+
+            for (int i = 0; i < juce::jmin (written.getNumSamples(), (int) named.cycle.size()); ++i)
+                differing += std::abs (written.getSample (0, i) - named.cycle[(size_t) i]) > 1.0f / 16384.0f ? 1 : 0;
+
+            EXPECT_EQ (differing, 0);
+        }
+    }
+}
+
+TEST (WavetablePageTransfers, APoolItemLandingJustAfterAReadTookItsSlotOutOfUseImportsNothing)
+{
+    // A pool item is imported a message-loop turn after its drop; here the read's last answer is
+    // already waiting to be handled when the item is dropped on B2 · W3.
+    PageOnShell t;
+    ImportFixtures files;
+    t.probe.setAskOnImport (false);
+    t.unit.setLayout ({ 4, { 4, 2, 4, 4 } });
+
+    for (int slot = 0; slot < 16; ++slot)
+        if (slot % 4 < t.unit.getLayout().waveCounts[(size_t) (slot / 4)])
+            t.unit.fillSlot (slot, tableOf ({ 0x8000 + 1000 * slot }));
+
+    t.unit.addFault ('q', Fault {}, 14 * 8 - 1);
+    t.unit.addFault ('q', Fault::heldBack());
+    t.startTransfer (false);
+    ASSERT_TRUE (t.probe.busy());
+
+    t.unit.releaseHeldAnswers();
+    t.h.backend.waitUntilDelivered();
+    const auto tone = files.writeMono ("reed.wav", ImportFixtures::tone (220.0, 48000.0, 4800), 48000.0);
+    t.page.itemDropped ({ FilePoolPanel::dragPrefix + tone.getFullPathName(), nullptr, slotCellOnPage (1, 3).getCentre() });
+    t.finish();
+
+    EXPECT_EQ (t.probe.statusText(), "Nothing imported" + dash + WavetableSlots::slotLabel (1, 3) + " is no longer in use");
+    EXPECT_TRUE (t.probe.slots().isSelected (1, 1));
+
+    for (int wave = 0; wave < 2; ++wave)
+    {
+        EXPECT_EQ (t.probe.slot (1, wave).source, "@device");
+        EXPECT_TRUE (t.probe.slot (1, wave).onUnit);
+    }
+
+    EXPECT_NE (t.probe.slot (1, 3).source, tone.getFullPathName());
 }
 
 TEST_F (WavetablePageTransferTest, ASetThatCannotBeSavedDuringAnUploadSaysSoAtOnce)

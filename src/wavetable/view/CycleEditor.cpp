@@ -316,10 +316,21 @@ void CycleEditor::mouseDown (const juce::MouseEvent& e)
 
     grabKeyboardFocus();
 
-    switch (partAt (p))
+    const auto part = partAt (p);
+
+    switch (part)
     {
-        case Part::startHandle:  drag = Drag::start; break;
-        case Part::endHandle:    drag = Drag::end; break;
+        case Part::startHandle:
+        case Part::endHandle:
+        {
+            const auto& slot = slots.getSelected();
+            drag = part == Part::startHandle ? Drag::start : Drag::end;
+            dragBank = slots.getSelectedBank();
+            dragWave = slots.getSelectedWave();
+            dragWindowStart = slot.windowStart;
+            dragWindowEnd = slot.windowEnd;
+            break;
+        }
 
         case Part::well:
             drag = Drag::zoomPan;
@@ -340,7 +351,10 @@ void CycleEditor::mouseDrag (const juce::MouseEvent& e)
 
     if (drag == Drag::start || drag == Drag::end)
     {
-        moveHandle (drag == Drag::start ? WavetableSlots::Edge::start : WavetableSlots::Edge::end, positionAt (p.x));
+        // Once a read has moved the selection, the handles on show are another slot's: the held
+        // one moves no window.
+        if (slots.isSelected (dragBank, dragWave))
+            moveHandle (drag == Drag::start ? WavetableSlots::Edge::start : WavetableSlots::Edge::end, positionAt (p.x));
     }
     else if (drag == Drag::zoomPan)
     {
@@ -356,8 +370,23 @@ void CycleEditor::mouseUp (const juce::MouseEvent&)
     const auto finished = drag;
     drag = Drag::none;
 
-    if ((finished == Drag::start || finished == Drag::end) && onWindowMoved != nullptr)
-        onWindowMoved();
+    if (finished != Drag::start && finished != Drag::end)
+        return;
+
+    // A slot that the unit no longer plays gets no new cycle from a drag the user could not see
+    // to its end.
+    if (! slots.isInUse (dragBank, dragWave))
+    {
+        slots.setWindow (dragBank, dragWave, dragWindowStart, dragWindowEnd);
+
+        if (onWindowMoveRefused != nullptr)
+            onWindowMoveRefused (dragBank, dragWave);
+
+        return;
+    }
+
+    if (onWindowMoved != nullptr)
+        onWindowMoved (dragBank, dragWave);
 }
 
 void CycleEditor::mouseDoubleClick (const juce::MouseEvent& e)

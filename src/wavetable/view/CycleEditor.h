@@ -53,8 +53,15 @@ public:
     /** Find cycle was clicked with the window unlocked. */
     std::function<void()> onFindCycle;
 
-    /** A handle was let go: the window has its new place and the cycle should follow. */
-    std::function<void()> onWindowMoved;
+    /** A handle was let go: the window of that slot (the one selected when the drag began) has
+        its new place, and the cycle should follow.
+    */
+    std::function<void (int bank, int wave)> onWindowMoved;
+
+    /** A handle was let go after a read took its slot out of use: that window is back where the
+        drag found it.
+    */
+    std::function<void (int bank, int wave)> onWindowMoveRefused;
 
     //==============================================================================
     void paint (juce::Graphics&) override;
@@ -93,6 +100,8 @@ private:
     bool dropHighlight = false;
 
     Drag drag = Drag::none;
+    int dragBank = -1, dragWave = -1;           // the slot whose handle is held
+    float dragWindowStart = 0.0f, dragWindowEnd = 1.0f;
     juce::Point<int> dragDownPos;
     CycleView dragView;
     float dragAnchor = 0.5f;
