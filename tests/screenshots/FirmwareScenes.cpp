@@ -62,15 +62,26 @@ namespace
             pumpFor (200);   // the button's click flash
         }
 
-        void confirm()
+        /** START UPDATE, and waits for FLASH FIRMWARE to ask. */
+        void askToFlash()
         {
             page.getStartButton().triggerClick();
             pumpUntil ([this] { return page.getConfirmDialog() != nullptr; }, 1000);
+        }
 
+        /** FLASH in the question that stands, and waits for it to close. */
+        void pressFlash()
+        {
             if (auto* dialog = page.getConfirmDialog())
                 dialog->getConfirmButton().triggerClick();
 
             pumpUntil ([this] { return page.getConfirmDialog() == nullptr; }, 1000);
+        }
+
+        void confirm()
+        {
+            askToFlash();
+            pressFlash();
         }
 
         /** Starts an update whose third block's answer never comes, and waits until it is there;
@@ -140,14 +151,10 @@ namespace
         // Another version lands under the same name while FLASH FIRMWARE names 2.5.0.
         FirmwareScene s;
         s.choose ("veloria.vtmfw");
-        s.page.getStartButton().triggerClick();
-        pumpUntil ([&s] { return s.page.getConfirmDialog() != nullptr; }, 1000);
+        s.askToFlash();
         s.writeImage ("veloria.vtmfw", "veloria", "2.4.0");
-
-        if (auto* dialog = s.page.getConfirmDialog())
-            dialog->getConfirmButton().triggerClick();
-
-        pumpUntil ([&s] { return s.page.getConfirmDialog() == nullptr && ! s.page.isBusy(); }, 1000);
+        s.pressFlash();
+        pumpUntil ([&s] { return ! s.page.isBusy(); }, 1000);
         return s.snapshot();
     });
 
@@ -155,8 +162,7 @@ namespace
     {
         FirmwareScene s;
         s.choose ("veloria-2.5.0.vtmfw");
-        s.page.getStartButton().triggerClick();
-        pumpUntil ([&s] { return s.page.getConfirmDialog() != nullptr; }, 1000);
+        s.askToFlash();
         return s.snapshot();
     });
 
@@ -209,8 +215,7 @@ namespace
     {
         FirmwareScene s;
         s.choose ("VELORIA_FW_2.1.0-rc3_signed_production_build_20240611_wavetable_synth.vtmfw");
-        s.page.getStartButton().triggerClick();
-        pumpUntil ([&s] { return s.page.getConfirmDialog() != nullptr; }, 1000);
+        s.askToFlash();
         return s.snapshot();
     });
 
@@ -221,14 +226,9 @@ namespace
         const juce::String name ("Veloria firmware 2.1.0 release candidate three, signed production build of the eleventh "
                                  "of June for the wavetable synthesizer, evening session bells and drones.vtmfw");
         s.choose (name.toRawUTF8());
-        s.page.getStartButton().triggerClick();
-        pumpUntil ([&s] { return s.page.getConfirmDialog() != nullptr; }, 1000);
+        s.askToFlash();
         s.folder.getChildFile (name).deleteFile();
-
-        if (auto* dialog = s.page.getConfirmDialog())
-            dialog->getConfirmButton().triggerClick();
-
-        pumpUntil ([&s] { return s.page.getConfirmDialog() == nullptr; }, 1000);
+        s.pressFlash();
         return s.snapshot();
     });
 
