@@ -528,12 +528,18 @@ TEST (WavetablePageTransfers, ATransfersResultLeavesTheStatusLineOnceAnotherUnit
 
 TEST_F (WavetablePageTransferTest, ARunningTransferKeepsItsWordsUntilItEndsThenTheSwappedInUnitClearsThem)
 {
+    // Only the test's own rescans choose a unit: the controller's tick, free once the upload
+    // ends, would put the unit left on show before the failure could be read.
+    h.controller().stopTicking();
+
     // Three tables go, the fourth waits for resends that never come: the unit has been pulled out.
     unit.addFault ('p', Fault {}, 3);
     unit.setDefaultFault ('p', Fault::dropped());
     page.uploadAllSlots();
-    ASSERT_TRUE (pumpUntil ([this] { return probe.statusProgress() > 0.0f; }));
+    ASSERT_TRUE (pumpUntil ([this] { return unit.countReceived ('p') == 4; }));
+    h.settle();
     const auto progress = probe.statusProgress();
+    ASSERT_GT (progress, 0.0f);
 
     unit.unplug();
     h.rescan();
