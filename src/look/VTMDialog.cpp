@@ -92,9 +92,8 @@ void VTMDialog::setMessage (const juce::String& newMessage, const juce::String& 
 
     // A long name may take more lines than the body has; the box grows rather than let the text
     // run over the buttons.
-    const auto bodyHeight = juce::jmax (0, juce::jmax (0, boxHeight - 88) - 50);
     messageOverflow = message.isEmpty() && subMessage.isEmpty() ? 0.0f
-                                                                : juce::jmax (0.0f, layoutMessage().getHeight() - (float) bodyHeight);
+                                                                : juce::jmax (0.0f, layoutMessage().getHeight() - (float) bodyHeightIn (boxHeight));
     resized();
     repaint();
 }
@@ -162,7 +161,12 @@ juce::Rectangle<int> VTMDialog::getBoxBounds() const
 juce::Rectangle<int> VTMDialog::getBodyBounds() const
 {
     auto box = getBoxBounds();
-    return { box.getX() + 24, box.getY() + 64, juce::jmax (0, boxWidth - 48), juce::jmax (0, juce::jmax (0, box.getHeight() - 88) - 50) };
+    return { box.getX() + 24, box.getY() + 64, juce::jmax (0, boxWidth - 48), bodyHeightIn (box.getHeight()) };
+}
+
+int VTMDialog::bodyHeightIn (int height)
+{
+    return juce::jmax (0, juce::jmax (0, height - 88) - 50);
 }
 
 void VTMDialog::mouseUp (const juce::MouseEvent& e)

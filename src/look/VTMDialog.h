@@ -84,6 +84,8 @@ protected:
     std::unique_ptr<VTMButton> thirdButton;
 
 private:
+    /** The body's height in a box of the given height: below the title, above the buttons. */
+    static int bodyHeightIn (int boxHeight);
     /** The message and sub-message as the body draws them, laid out for the body's width. */
     juce::TextLayout layoutMessage() const;
 
