@@ -43,7 +43,7 @@ LinkResult RequestEngine::open (const juce::String& inputId, const juce::String&
 
     // Answers owed by another unit can never come in here.
     if (inputId != unansweredInputId)
-        owedAnswers = 0;
+        owed.clear();
 
     output = backend.openOutput (outputId);
 
@@ -113,32 +113,28 @@ void RequestEngine::sendFrontOnceAnswered()
 
 bool RequestEngine::awaitsEarlierAnswers()
 {
-    if (owedAnswers > 0 && deadlinePassed (clock.now(), lastExchange + earlierAnswersWaitMs))
-        owedAnswers = 0;   // lost on the way, or never to come
+    if (! owed.isEmpty() && deadlinePassed (clock.now(), lastExchange + earlierAnswersWaitMs))
+        owed.clear();   // lost on the way, or never to come
 
     // Where the answers owed and this request's own name their request, the owed ones are told
     // apart as they come (stale), so nothing needs to wait for them.
-    return owedAnswers > 0 && ! (owedAnswersNameTheirRequests && job->front().answerNamesRequest);
+    return ! owed.isEmpty() && ! (owed.allNameTheirRequests() && job->front().answerNamesRequest);
 }
 
-void RequestEngine::takeEarlierAnswer()
+void RequestEngine::takeEarlierAnswer (std::uint8_t command)
 {
-    if (owedAnswers == 0)
-        return;   // no send awaits it: a unit answering twice, or one past the wait
-
-    takeOwedAnswer();
-
-    if (job != nullptr)
+    // None owed with this letter: a unit answering twice, one past the wait, or another unit.
+    if (takeOwedAnswer (command) && job != nullptr)
         sendFrontOnceAnswered();
 }
 
-void RequestEngine::takeOwedAnswer()
+bool RequestEngine::takeOwedAnswer (std::uint8_t command)
 {
-    if (owedAnswers > 0)
-    {
-        --owedAnswers;
-        lastExchange = clock.now();
-    }
+    if (! owed.take (command))
+        return false;
+
+    lastExchange = clock.now();
+    return true;
 }
 
 void RequestEngine::oweFrontsAnswers()
@@ -147,12 +143,8 @@ void RequestEngine::oweFrontsAnswers()
         return;
 
     jassert (job != nullptr && job->hasRequests());
-
-    if (owedAnswers == 0)
-        owedAnswersNameTheirRequests = true;
-
-    owedAnswersNameTheirRequests = owedAnswersNameTheirRequests && job->front().answerNamesRequest;
-    owedAnswers += std::exchange (frontUnanswered, 0);
+    const auto& request = job->front();
+    owed.owe (request.expectedReply, std::exchange (frontUnanswered, 0), request.answerNamesRequest);
 }
 
 void RequestEngine::noteAnswer()
@@ -172,6 +164,8 @@ void RequestEngine::sendFront()
 
     if (output != nullptr)
         output->sendMessageNow (job->front().message);
+
+    sentRequests.add (job->front().message);
 
     ++frontUnanswered;
     unansweredInputId = openInputId;
@@ -218,15 +212,22 @@ void RequestEngine::handleReply (const std::vector<std::uint8_t>& body, int answ
     if (body.size() < 2)
         return;
 
-    if (job == nullptr || ! awaitingReply)
-        return takeEarlierAnswer();
-
-    // Taken in before the request went out: owed to the sends before it, if to any.
-    if (answerIndex < firstReplyIndex)
-        return takeOwedAnswer();
+    // One of our own requests, come back through a loop: it answers nothing, and owes nothing.
+    if (sentRequests.isEcho (body))
+        return;
 
     const auto command = body[0];
     const auto status = body[1];
+
+    if (job == nullptr || ! awaitingReply)
+        return takeEarlierAnswer (command);
+
+    // Taken in before the request went out: owed to the sends before it, if to any.
+    if (answerIndex < firstReplyIndex)
+    {
+        takeOwedAnswer (command);
+        return;
+    }
 
     if (command == SysExCommand::acknowledge)
     {
@@ -236,8 +237,8 @@ void RequestEngine::handleReply (const std::vector<std::uint8_t>& body, int answ
         // A request whose answer names it went out while answers were still owed: an
         // acknowledgement names nothing to tell it from them, so it counts as one of those, and
         // this request's deadline decides whether it goes again.
-        if (job->front().answerNamesRequest && owedAnswers > 0)
-            return takeOwedAnswer();
+        if (job->front().answerNamesRequest && takeOwedAnswer (command))
+            return;
 
         noteAnswer();
 
@@ -263,7 +264,7 @@ void RequestEngine::handleReply (const std::vector<std::uint8_t>& body, int answ
 
         // Owed to an earlier request's send. Its own answer may still come; if not, the deadline
         // sends it again.
-        case LinkJob::AnswerCheck::stale:       takeOwedAnswer(); break;
+        case LinkJob::AnswerCheck::stale:       takeOwedAnswer (command); break;
     }
 }
 

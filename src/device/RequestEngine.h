@@ -5,6 +5,8 @@
 #include "device/DeviceState.h"
 #include "device/LinkJob.h"
 #include "device/MidiBackend.h"
+#include "device/OwedAnswers.h"
+#include "device/SentRequests.h"
 #include "device/SysExAckReceiver.h"
 
 /** Runs one LinkJob at a time on the selected unit's ports: sends its requests one by one, waits
@@ -16,6 +18,10 @@
     once those have come, or once none has come for a while, so they cannot stand for its own.
     Where the answers owed and the next request's own all name their request, they are told apart
     as they come, and the next request goes at once.
+
+    Only a frame that the request it would answer can be answered with counts: a frame with
+    another letter is ignored, and one that is a request of its own, come back through a MIDI
+    loop, is no answer at all.
 */
 class RequestEngine
 {
@@ -57,8 +63,8 @@ private:
     void sendFront();
     void sendFrontOnceAnswered();
     bool awaitsEarlierAnswers();
-    void takeEarlierAnswer();
-    void takeOwedAnswer();
+    void takeEarlierAnswer (std::uint8_t command);
+    bool takeOwedAnswer (std::uint8_t command);
     void oweFrontsAnswers();
     void noteAnswer();
     void resendUnlessAnswerAwaited();
@@ -84,10 +90,10 @@ private:
     // Sends still without an answer, to the unit on this input: of the request in flight, and
     // owed to requests taken (or ended) with sends outstanding.
     int frontUnanswered = 0;
-    int owedAnswers = 0;
-    bool owedAnswersNameTheirRequests = true;
+    OwedAnswers owed;
     juce::uint32 lastExchange = 0;   // the last send or answer
     juce::String unansweredInputId;
+    SentRequests sentRequests;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RequestEngine)
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "device/DeviceController.h"
 #include "device/SysExFrames.h"
+#include "support/LateAnswers.h"
 #include "support/ManualClock.h"
 #include "support/MessagePump.h"
 #include "support/SimulatedUnit.h"
@@ -73,38 +74,13 @@ struct ControllerFixture : public ::testing::Test
     }
 
     /** For a unit whose answers come late on the clock (Fault::lateOnClock): moves the clock from
-        one event to the next until the condition holds. The next event is the next answer falling
-        due or, when that comes later, the deadline of the last request the unit received passing,
-        which sends it again, ends its job or, where the link waits on for answers still owed to
-        its earlier sends, does nothing; an answer due by the deadline arrives before it passes.
-        With no answer due and that deadline past, it expires one more deadline.
+        one event to the next (passToNextEvent) until the condition holds.
     */
     bool passTimeUntil (SimulatedUnit& unit, const std::function<bool()>& condition)
     {
         return repeatUntil (condition, [this, &unit]
         {
-            const auto log = unit.getLog();
-            const auto deadline = (log.empty() ? clock.now() : log.back().time) + answerDeadlineMs;
-            const auto due = unit.nextAnswerDue();
-
-            if (due.has_value() && (! deadlinePassed (*due, deadline) || deadlinePassed (clock.now(), deadline)))
-            {
-                if (deadlinePassed (*due, clock.now()))
-                    clock.set (*due);
-
-                unit.sendDueAnswers();
-                settle();
-            }
-            else if (! deadlinePassed (clock.now(), deadline))
-            {
-                clock.set (deadline + 1);
-                runTimersOnce (answerDeadlineCheckMs);
-                settle();
-            }
-            else
-            {
-                expire();
-            }
+            passToNextEvent (clock, unit, [this] { settle(); }, [this] { expire(); });
         });
     }
 };

@@ -90,3 +90,13 @@ bool ShellHarness::expireUntil (const std::function<bool()>& condition, int time
 {
     return repeatUntil (condition, [this] { expire(); }, timeoutMs);
 }
+
+bool ShellHarness::passTimeUntil (SimulatedUnit& unit, const std::function<bool()>& condition,
+                                  const std::function<void()>& afterAnswers)
+{
+    return repeatUntil (condition, [&]
+    {
+        if (passToNextEvent (clock, unit, [this] { settle(); }, [this] { expire(); }) && afterAnswers != nullptr)
+            afterAnswers();
+    });
+}

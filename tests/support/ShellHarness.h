@@ -2,6 +2,7 @@
 
 #include "shell/VTMShell.h"
 #include "support/ComponentTesting.h"
+#include "support/LateAnswers.h"
 #include "support/ManualClock.h"
 #include "support/MessagePump.h"
 #include "support/SimulatedUnit.h"
@@ -58,6 +59,13 @@ public:
         after the wall time given.
     */
     bool expireUntil (const std::function<bool()>& condition, int timeoutMs = generousWaitMs);
+
+    /** For a unit whose answers come late on the clock (Fault::lateOnClock): moves the clock from
+        one event to the next (passToNextEvent) until the condition holds, calling afterAnswers
+        (when given) each time answers that fell due have been handled.
+    */
+    bool passTimeUntil (SimulatedUnit& unit, const std::function<bool()>& condition,
+                        const std::function<void()>& afterAnswers = {});
 
     ManualClock clock;
     VirtualMidiBackend backend;

@@ -660,7 +660,7 @@ void SimulatedUnit::handleNormalFrame (Received& r)
 
     switch (command)
     {
-        case 'x': respond (takeFault (command), [&] { return writeSettings (p); }); break;
+        case 'x': respond (takeFault (command), [this, p] { return writeSettings (p); }); break;
         case 'w': respond (takeFault (command), [&] { return readSettings(); }); break;
         case 'o': respond (takeFault (command), [&] { return readVersion(); }); break;
         case 's': respond (takeFault (command), [&] { return onlyVeloria ([&] { return readDirectory(); }); }); break;
@@ -731,6 +731,15 @@ void SimulatedUnit::respond (const Fault& fault, const std::function<std::option
     if (fault.kind == Fault::Kind::reject)
         return answer (rejection (fault.status), fault);
 
+    if (fault.takesEffectLate && fault.dueOnClock && clock != nullptr)
+    {
+        // The handler holds what it needs by value ('x' only), so it can run when the answer goes.
+        auto onTime = fault;
+        onTime.takesEffectLate = onTime.dueOnClock = false;
+        onTime.delayMs = 0;
+        return queueDue ((juce::uint32) juce::jmax (0, fault.delayMs), [this, onTime, handler] { respond (onTime, handler); });
+    }
+
     auto reply = handler();
 
     if (! reply.has_value() || fault.kind == Fault::Kind::drop)
@@ -789,15 +798,7 @@ void SimulatedUnit::answer (const Reply& reply, const Fault& fault)
     }
 
     if (clock != nullptr && fault.dueOnClock)
-    {
-        // After every answer that falls due no later, those made before it included.
-        std::lock_guard<std::recursive_mutex> sl (lock);
-        const DueAnswer late { now() + (juce::uint32) delay, sendNow };
-        const auto after = std::find_if (dueAnswers.begin(), dueAnswers.end(),
-                                         [&] (const DueAnswer& a) { return deadlinePassed (a.due, late.due); });
-        dueAnswers.insert (after, late);
-        return;
-    }
+        return queueDue ((juce::uint32) delay, sendNow);
 
     if (clock != nullptr && delay > 0 && ! fault.realTime)
     {
@@ -807,6 +808,16 @@ void SimulatedUnit::answer (const Reply& reply, const Fault& fault)
 
     for (int i = 0; i < copies; ++i)
         backend.sendFromDevice (input, message, delay);
+}
+
+void SimulatedUnit::queueDue (juce::uint32 delayMs, std::function<void()> send)
+{
+    // After every answer that falls due no later, those made before it included.
+    std::lock_guard<std::recursive_mutex> sl (lock);
+    const DueAnswer late { now() + delayMs, std::move (send) };
+    const auto after = std::find_if (dueAnswers.begin(), dueAnswers.end(),
+                                     [&] (const DueAnswer& a) { return deadlinePassed (a.due, late.due); });
+    dueAnswers.insert (after, late);
 }
 
 // Runs on the message thread once the sender has returned; with a clock attached the delay is

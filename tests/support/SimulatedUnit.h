@@ -65,6 +65,7 @@ public:
         bool realTime = false;              // wait the delay even when a clock is attached
         bool held = false;                  // keep the answer until releaseHeldAnswers()
         bool dueOnClock = false;            // with a clock: keep the answer until sendDueAnswers() finds it due
+        bool takesEffectLate = false;       // with dueOnClock, 'x' only: carried out as its answer goes, not as it comes
         int copies = 1;                     // 2 answers twice
         juce::uint8 status = 2;             // for reject
         std::vector<juce::uint8> payload;   // for custom
@@ -76,6 +77,8 @@ public:
         static Fault late (int ms)                      { Fault f; f.delayMs = ms; return f; }
         static Fault heldBack()                         { Fault f; f.held = true; return f; }
         static Fault lateOnClock (int ms)               { Fault f; f.delayMs = ms; f.dueOnClock = true; return f; }
+        /** A unit that stores a write only then acknowledges it, late. */
+        static Fault storedLateOnClock (int ms)         { auto f = lateOnClock (ms); f.takesEffectLate = true; return f; }
         static Fault twice()                            { Fault f; f.copies = 2; return f; }
         static Fault busyAnswer()                       { return of (Kind::busy); }
         static Fault rejected (juce::uint8 status = 2)  { auto f = of (Kind::reject); f.status = status; return f; }
@@ -240,6 +243,7 @@ private:
     Fault takeFault (juce::uint8 command);
     void respond (const Fault&, const std::function<std::optional<Reply>()>& handler);
     void answer (const Reply&, const Fault&);
+    void queueDue (juce::uint32 delayMs, std::function<void()>);
     static juce::MidiMessage buildAnswer (const Reply&);
     void corrupt (Reply&, Fault::Kind) const;
     void runLater (int delayMs, bool realTime, std::function<void()>);

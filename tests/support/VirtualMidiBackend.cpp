@@ -1,6 +1,7 @@
 #include "support/VirtualMidiBackend.h"
 #include <condition_variable>
 #include <deque>
+#include <optional>
 #include <atomic>
 #include <thread>
 
@@ -327,8 +328,20 @@ void VirtualMidiBackend::clearSent()
     sent.clear();
 }
 
+void VirtualMidiBackend::setLoop (const juce::String& outputIdentifier, const juce::String& inputIdentifier, int delayMs)
+{
+    std::lock_guard<std::recursive_mutex> sl (lock);
+
+    if (delayMs < 0)
+        loops.erase (outputIdentifier);
+    else
+        loops[outputIdentifier] = { inputIdentifier, delayMs };
+}
+
 void VirtualMidiBackend::recordSent (const juce::String& outputIdentifier, const juce::MidiMessage& m)
 {
+    std::optional<std::pair<juce::String, int>> loop;
+
     {
         std::lock_guard<std::recursive_mutex> sl (lock);
         const bool present = std::any_of (outputs.begin(), outputs.end(),
@@ -337,7 +350,13 @@ void VirtualMidiBackend::recordSent (const juce::String& outputIdentifier, const
             return;
 
         sent[outputIdentifier].push_back (m);
+
+        if (auto found = loops.find (outputIdentifier); found != loops.end())
+            loop = found->second;
     }
+
+    if (loop.has_value())
+        sendFromDevice (loop->first, m, loop->second);
 
     ++traffic;
 

@@ -43,6 +43,12 @@ public:
     /** Queues a message from the device side of an input; the backend thread delivers it after delayMs. */
     void sendFromDevice (const juce::String& inputIdentifier, const juce::MidiMessage& message, int delayMs = 0);
 
+    /** Hands everything sent on the output back to the input after delayMs, as a MIDI interface's
+        thru or merge setting, a patchbay route or a unit's soft-thru does; a negative delay ends
+        the loop. The echo is queued before the listeners (a simulated unit) hear the message.
+    */
+    void setLoop (const juce::String& outputIdentifier, const juce::String& inputIdentifier, int delayMs);
+
     /** Blocks until every queued delivery has been handed to its callback (or dropped). */
     void waitUntilDelivered();
 
@@ -101,6 +107,7 @@ private:
     std::vector<InputPort*> openInputs;
     std::vector<OutputPort*> openOutputs;
     std::map<juce::String, std::vector<juce::MidiMessage>> sent;
+    std::map<juce::String, std::pair<juce::String, int>> loops;   // output -> input, delay
     std::unique_ptr<DeliveryThread> deliveryThread;
     std::atomic<juce::uint64> traffic { 0 };     // messages sent, queued and delivered so far
 

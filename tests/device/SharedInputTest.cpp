@@ -1,0 +1,325 @@
+#include "support/ShellHarness.h"
+#include "wavetable/WavetablePageProbe.h"
+#include <map>
+
+// A unit's MIDI input carries more than its answers: the program's own requests handed back by a
+// thru loop, and another unit's traffic on a merged input. The pages must show what they show on
+// a quiet input, and the unit get each request as often.
+
+namespace
+{
+    using Model = SimulatedUnit::Model;
+    using Fault = SimulatedUnit::Fault;
+    using Kind = VTMShell::PageKind;
+
+    /** A thru loop on the unit's input: every request comes back after echoMs, and the unit answers
+        after answerMs (real time; the deadlines run on the test's clock, so no answer is late).
+    */
+    struct Loop
+    {
+        const char* name;
+        int echoMs, answerMs;
+    };
+
+    const Loop quietInput { "quiet input", -1, 0 };
+    const Loop loops[] {
+        { "the echo comes before the answer",                0, 0 },
+        { "the echo comes after the answer",                 3, 0 },
+        { "echoes come and go before a slower unit answers", 1, 30 },
+    };
+
+    /** The real shell in a window with one unit on an input as given. */
+    struct Rig
+    {
+        Rig (Model m, const Loop& loop = quietInput)
+            : model (m), unit (h.addUnit (m))
+        {
+            h.backend.setLoop (unit.getIdentifier(), unit.getIdentifier(), loop.echoMs);
+
+            if (loop.answerMs > 0)
+            {
+                auto slower = Fault::late (loop.answerMs);
+                slower.realTime = true;
+
+                for (const char letter : { 'o', 'w', 'x', 's', 'q', 'p', 'r', 't', 'u', 'v' })
+                    unit.setDefaultFault ((juce::uint8) letter, slower);
+            }
+
+            h.showInWindow();
+            h.rescan();
+            h.open (ShellHarness::modelId (model));
+        }
+
+        void click (juce::Component& target)
+        {
+            h.window->click (h.window->getHost().getLocalPoint (&target, target.getLocalBounds().getCentre()));
+        }
+
+        void clickTab (Kind kind)
+        {
+            h.window->click (h.shell->getTabBounds (kind).getCentre());
+            h.settle();
+        }
+
+        SettingsPage& configPage()
+        {
+            if (model == Model::zandrel)
+                return h.shell->getZandrelConfigPage();
+
+            return h.shell->getUserConfigPage();
+        }
+
+        /** Clicks and waits for what the click started to end. */
+        template <typename Page>
+        void clickAndWait (Page& page, juce::Component& button)
+        {
+            click (button);
+            EXPECT_TRUE (pumpUntil ([&] { return ! page.isBusy(); }));
+            h.settle();
+        }
+
+        void showConfig()
+        {
+            clickTab (Kind::config);
+            EXPECT_TRUE (pumpUntil ([this] { return ! configPage().isBusy(); }));
+            h.settle();
+        }
+
+        /** What the CONFIG page shows: its status and its values. */
+        void noteConfig()
+        {
+            auto& page = configPage();
+            shown.add (page.getStatusText());
+
+            if (auto* user = dynamic_cast<UserConfigPage*> (&page))
+                shown.add (user->getSlopeText() + " / " + juce::String (user->gatherParams().channel));
+            else
+                shown.add (juce::String (h.shell->getZandrelConfigPage().gatherParams().channel));
+        }
+
+        /** A value the user picks, as the page's own control would report it. */
+        void userPicks (int channelOrSlopeSteps)
+        {
+            if (auto* user = dynamic_cast<UserConfigPage*> (&configPage()))
+            {
+                if (model == Model::veloria)
+                    user->getSlopeSlider().setValue (channelOrSlopeSteps / 10000.0, juce::sendNotificationSync);
+                else
+                    user->getChannelDropdown().setSelectedIndex (channelOrSlopeSteps, true);
+            }
+            else
+            {
+                h.shell->getZandrelConfigPage().getChannelDropdown().setSelectedIndex (channelOrSlopeSteps, true);
+            }
+        }
+
+        juce::String firmwareShown()
+        {
+            for (auto& row : h.shell->getFirmwarePage().getDeviceRows())
+                if (row.label == "FIRMWARE")
+                    return row.value;
+
+            return {};
+        }
+
+        /** The value the unit holds that the CONFIG tests change: slope steps or channel. */
+        int& heldValue (SimulatedUnit::Settings& s) const    { return model == Model::veloria ? s.slope : s.channel; }
+        juce::String heldNow() const                          { auto s = unit.getSettings(); return juce::String (heldValue (s)); }
+
+        const Model model;
+        ShellHarness h;
+        SimulatedUnit& unit;
+        juce::StringArray shown;   // what the pages showed, in order
+    };
+}
+
+TEST (SharedInputTest, AThruLoopLeavesEveryPageAsOnAQuietInputAndEachRequestGoesOnce)
+{
+    struct Case
+    {
+        const char* name;
+        Model model;
+        std::function<void (Rig&)> steps;
+    };
+
+    // The CONFIG page reads as it shows, then writes a value; the value is slope steps on a Veloria
+    // and a channel elsewhere.
+    const auto readAndWrite = [] (int value)
+    {
+        return [value] (Rig& r)
+        {
+            r.showConfig();
+            r.noteConfig();
+            r.userPicks (value);
+            r.clickAndWait (r.configPage(), r.configPage().getWriteButton());
+            r.noteConfig();
+            r.shown.add (r.heldNow());
+        };
+    };
+
+    // READ FROM DEVICE, and WRITE as soon as the values show, with no pause between.
+    const auto readThenWriteAtOnce = [] (int held, int written)
+    {
+        return [=] (Rig& r)
+        {
+            r.showConfig();
+            auto settings = r.unit.getSettings();
+            r.heldValue (settings) = held;   // changed on the unit itself
+            r.unit.setSettings (settings);
+
+            r.click (r.configPage().getReadButton());
+            ASSERT_TRUE (pumpUntil ([&] { return ! r.configPage().isBusy(); }));
+            r.noteConfig();
+            r.userPicks (written);
+            r.clickAndWait (r.configPage(), r.configPage().getWriteButton());
+            r.noteConfig();
+            r.shown.add (r.heldNow());
+        };
+    };
+
+    const auto onWavetablePage = [] (std::function<juce::Component& (WavetablePageProbe&)> button)
+    {
+        return [button] (Rig& r)
+        {
+            r.unit.fillSlot (0, std::vector<juce::uint8> (2048, 0x40));
+            r.unit.fillSlot (1, std::vector<juce::uint8> (2048, 0x80));
+            WavetablePageProbe probe { r.h.shell->getWavetablePage() };
+            r.clickAndWait (probe.page, button (probe));
+            r.shown.add (probe.statusText());
+
+            for (int slot = 0; slot < 16; ++slot)
+                r.shown.add (probe.slot (slot / 4, slot % 4).onUnit ? "on the unit" : "-");
+        };
+    };
+
+    const Case cases[] = {
+        { "Veloria CONFIG",                  Model::veloria, readAndWrite (10700) },
+        { "Ithrane CONFIG",                  Model::ithrane, readAndWrite (9) },
+        { "Zandrel CONFIG",                  Model::zandrel, readAndWrite (9) },
+        { "Veloria READ, at once WRITE",     Model::veloria, readThenWriteAtOnce (10500, 10700) },
+        { "Zandrel READ, at once WRITE",     Model::zandrel, readThenWriteAtOnce (6, 9) },
+        { "READ ALL",                        Model::veloria, onWavetablePage ([] (auto& p) -> juce::Component& { return p.readAllButton(); }) },
+        { "UPLOAD TO SLOT",                  Model::veloria, onWavetablePage ([] (auto& p) -> juce::Component& { return p.uploadSlotButton(); }) },
+        { "UPLOAD ALL",                      Model::veloria, onWavetablePage ([] (auto& p) -> juce::Component& { return p.uploadAllButton(); }) },
+    };
+
+    struct Outcome
+    {
+        juce::String shown;
+        std::map<char, int> received;   // X/Y polls come as often as the page runs: the next test holds them
+    };
+
+    const auto run = [] (const Case& c, const Loop& loop)
+    {
+        Rig r (c.model, loop);
+        c.steps (r);
+        r.shown.add (r.firmwareShown());
+        Outcome o { r.shown.joinIntoString ("\n"), {} };
+
+        for (const char letter : { 'o', 'w', 'x', 's', 'q', 'r', 'p' })
+            o.received[letter] = r.unit.countReceived ((juce::uint8) letter);
+
+        return o;
+    };
+
+    for (auto& c : cases)
+    {
+        const auto quiet = run (c, quietInput);
+        EXPECT_TRUE (quiet.shown.endsWith ("v1.0.0")) << c.name;   // the simulated unit's version
+
+        for (auto& loop : loops)
+        {
+            SCOPED_TRACE (juce::String (c.name) + ", " + loop.name);
+            const auto looped = run (c, loop);
+            EXPECT_EQ (looped.shown, quiet.shown);
+            EXPECT_EQ (looped.received, quiet.received);
+        }
+    }
+}
+
+TEST (SharedInputTest, FollowingTheUnitThroughAThruLoopPollsOnceAPoll)
+{
+    for (auto& loop : loops)
+    {
+        SCOPED_TRACE (loop.name);
+        Rig r (Model::veloria, loop);
+        WavetablePageProbe probe { r.h.shell->getWavetablePage() };
+        ASSERT_TRUE (probe.following());
+
+        int polls = 0;
+        auto& controller = r.h.controller();
+        controller.onUnitControls = [&, toPage = controller.onUnitControls] (auto controls)
+        {
+            ++polls;
+            toPage (controls);
+        };
+
+        const auto before = r.unit.countReceived ('v');
+        r.unit.setControls (1024, 0);
+        ASSERT_TRUE (pumpUntil ([&] { return std::abs (probe.xFader().getValue() - 0.25) < 1.0e-6; }));
+        ASSERT_TRUE (pumpUntil ([&] { return polls >= 5; }));
+
+        r.h.shell->showPage (Kind::config);
+        EXPECT_FALSE (probe.following());
+        r.h.settle();
+
+        // One poll may have been on its way as the count began, one as it ended.
+        const auto sent = r.unit.countReceived ('v') - before;
+        EXPECT_GE (sent + 1, polls);
+        EXPECT_LE (sent, polls + 1);
+        EXPECT_EQ (r.firmwareShown(), "v1.0.0");
+    }
+}
+
+TEST (SharedInputTest, AnotherUnitsTrafficOnAMergedInputIsNoAcknowledgementOwedToALateWrite)
+{
+    // The unit stores a write and acknowledges it 400 ms later, past the deadline: each write goes
+    // twice and owes a second acknowledgement. Another unit on the same input answers its own
+    // program meanwhile, with every letter but the two these writes can be answered with. The
+    // user writes two values in a row.
+    const std::vector<juce::MidiMessage> otherUnitsAnswers {
+        SimulatedUnit::makeAnswer ('q', 0, std::vector<juce::uint8> (262, 0x21)),
+        SimulatedUnit::makeAnswer ('v', 0, { 0x08, 0, 0x08, 0, 1, 1 }),
+        SimulatedUnit::makeAnswer ('s', 0, { 1, 1, 1, 0, 1, 4, 4, 4, 4 }),
+        SimulatedUnit::makeAnswer ('o', 0, std::vector<juce::uint8> (17, 0x31)),
+    };
+
+    struct Case { Model model; int first, second; juce::String shownSecond; };
+    const Case cases[] = {
+        { Model::veloria, 10500, 10700, "1.0700 / 0" },
+        { Model::zandrel, 6,     9,     "9" },
+    };
+
+    for (auto& c : cases)
+    {
+        for (const bool merged : { false, true })
+        {
+            SCOPED_TRACE (ShellHarness::modelId (c.model) + (merged ? ", merged input" : ", quiet input"));
+            Rig r (c.model);
+            r.showConfig();
+            r.unit.setDefaultFault ('x', Fault::storedLateOnClock (400));
+
+            const auto otherUnitSpeaks = [&]
+            {
+                for (auto& answer : otherUnitsAnswers)
+                    r.h.backend.sendFromDevice (r.unit.getIdentifier(), answer);
+
+                r.h.settle();
+            };
+
+            for (const int value : { c.first, c.second })
+            {
+                r.userPicks (value);
+                r.click (r.configPage().getWriteButton());
+                ASSERT_TRUE (r.h.passTimeUntil (r.unit, [&] { return ! r.configPage().isBusy(); },
+                                                merged ? std::function<void()> (otherUnitSpeaks) : nullptr));
+                r.noteConfig();
+            }
+
+            EXPECT_EQ (r.shown[2], "Written to device");
+            EXPECT_EQ (r.shown[3], c.shownSecond);
+            EXPECT_EQ (r.heldNow(), juce::String (c.second));
+            EXPECT_TRUE (r.configPage().isInSync());
+        }
+    }
+}
