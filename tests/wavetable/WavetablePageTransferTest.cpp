@@ -1,5 +1,6 @@
 #include "support/FileChooserTesting.h"
 #include "support/ShellHarness.h"
+#include "support/ShownText.h"
 #include "wavetable/ImportFixtures.h"
 #include "wavetable/WavetableLayout.h"
 #include "wavetable/WavetablePageProbe.h"
@@ -656,6 +657,66 @@ TEST (WavetablePageTransfers, ATransfersResultAndMarksWaitForTheirVeloriaWhileAn
 
         for (int slot = 0; slot < 16; ++slot)
             EXPECT_FALSE (t.probe.slot (slot / 4, slot % 4).onUnit) << WavetableSlots::slotLabel (slot / 4, slot % 4);
+    }
+}
+
+TEST (WavetablePageTransfers, ThePagesLongestWordsShowWholeOnTheStatusLine)
+{
+    // The longest of what the page says in its own words, with no name from outside to give way:
+    // the status line has two lines for them, and some need both.
+    struct Case { const char* name; std::function<void (PageOnShell&)> show; juce::String text; };
+    const auto noValidReply = "No valid reply" + dash + "the unit's firmware may not match this tool; update it";
+    const auto b = [] (int bank, int wave) { return WavetableSlots::slotLabel (bank, wave); };
+
+    const Case cases[] {
+        { "an upload that gets no valid reply", [] (auto& t)
+          {
+              t.unit.setDefaultFault ('p', Fault::dropped());
+              t.startTransfer (true);
+              t.finish (1);
+          }, "Upload failed" + dash + noValidReply },
+        { "a read that gets no valid reply", [] (auto& t)
+          {
+              t.unit.setDefaultFault ('s', Fault::dropped());
+              t.startTransfer (false);
+              t.finish (1);
+          }, "Read failed" + dash + noValidReply },
+        { "a unit preview that gets no valid reply", [] (auto& t)
+          {
+              t.unit.setDefaultFault ('t', Fault::dropped());
+              t.probe.previewTarget().setSelectedIndex (1, false);
+              t.probe.previewButton().onClick();
+              EXPECT_TRUE (t.h.expireUntil ([&t] { return ! t.probe.unitPreviewActive(); }));
+          }, "Preview stopped" + dash + noValidReply },
+        { "a read of an incomplete set that keeps three slots and the counts", [] (auto& t)
+          {
+              t.unit.setLayout ({ 4, { 4, 4, 4, 4 } });
+
+              for (int slot = 0; slot < 15; ++slot)
+                  t.unit.fillSlot (slot, tableOf ({ 0x8000 + 1000 * slot }));
+
+              t.unit.addFault ('s', Fault::dropped());   // the read waits for a resend
+              t.startTransfer (false);
+
+              for (const auto& [bank, wave] : { std::pair { 0, 1 }, { 1, 2 }, { 2, 3 } })
+                  t.probe.setWindow (bank, wave, 0.125f, 0.625f);
+
+              t.page.setWaveCount (3, 3);
+              t.finish (1);
+          }, "Read 12 slots" + dash + "device set incomplete" + dash + "kept " + b (0, 1) + ", " + b (1, 2) + ", " + b (2, 3)
+               + ", BANK COUNT and each bank's waves, changed while reading" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        PageOnShell t;
+        c.show (t);
+        ASSERT_EQ (t.probe.statusText(), c.text);
+
+        const auto shown = ShownText::drawnBy ([&t] (juce::Graphics& g) { t.page.paint (g); }, WavetableLayout::statusText);
+        EXPECT_TRUE (shown.shows (c.text)) << "drawn: " << shown.characters;
+        EXPECT_TRUE (shown.liesWithin (WavetableLayout::statusText));
     }
 }
 
