@@ -9,6 +9,7 @@ namespace
 {
     const juce::String noUnitReason (" Connect a Veloria first.");
     const juce::String updateModeReason (" The unit is in update mode: flash its firmware first.");
+    const juce::String pageModel ("veloria");   // the units whose slots the page shows
     const juce::Colour separatorColour { 0xff2d4d32 };
 
     juce::String unusableReason (const DeviceState& state)
@@ -347,20 +348,23 @@ void WavetablePage::handleAsyncUpdate()
     forgetStaleUnitMarks();
 }
 
+bool WavetablePage::isAnotherVeloriaOnShow (const juce::String& unitId) const
+{
+    const auto& state = deviceController.getState();
+    const auto onShow = state.isConnected() ? state.getUnit (state.getInputIdentifier()) : std::nullopt;
+
+    // The tree changes one property at a time: a unit going away empties its identifier before it
+    // clears "connected", and that passing state is no other unit. Nor is no unit at all (BACK
+    // leaves the unit plugged in), nor a unit of another model, whose pages are open instead.
+    return onShow.has_value() && onShow->definitionId == pageModel && onShow->inputIdentifier != unitId;
+}
+
 void WavetablePage::forgetStaleUnitMarks()
 {
     if (syncedUnitId.isEmpty())
         return;
 
-    const auto& state = deviceController.getState();
-    const auto unitId = state.getInputIdentifier();
-
-    // The tree changes one property at a time: a unit going away empties its identifier before it
-    // clears "connected", and that passing state is no other unit. Nor is no unit at all: BACK
-    // leaves the unit plugged in, and the marks with it.
-    const auto otherUnit = state.isConnected() && unitId.isNotEmpty() && unitId != syncedUnitId;
-
-    if (otherUnit || ! state.getUnit (syncedUnitId).has_value())
+    if (isAnotherVeloriaOnShow (syncedUnitId) || ! deviceController.getState().getUnit (syncedUnitId).has_value())
     {
         slots.clearUnitMarks();
         syncedUnitId.clear();

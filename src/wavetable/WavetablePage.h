@@ -206,10 +206,14 @@ private:
     void handleReadProgress (float);
     /** Ends a transfer on the status line with words about the unit it talked to. */
     void showTransferResult (const juce::String& unitId, float progressFraction, const juce::String& text, juce::Colour);
-    /** Takes a finished transfer's result off the status line once another unit is on show. */
+    /** True when the unit on show is a Veloria other than the one with this input identifier; a
+        unit of another model, on show while its own pages are open, is none.
+    */
+    bool isAnotherVeloriaOnShow (const juce::String& unitId) const;
+    /** Takes a finished transfer's result off the status line once another Veloria is on show. */
     void forgetResultOfAnotherUnit();
-    /** Clears the on-the-unit marks once they may be untrue: another unit is the connected one, or
-        the unit that got the tables has gone (one plugged into its socket may be another).
+    /** Clears the on-the-unit marks once they may be untrue: another Veloria is the connected one,
+        or the unit that got the tables has gone (one plugged into its socket may be another).
     */
     void forgetStaleUnitMarks();
     void handleAsyncUpdate() override;

@@ -257,12 +257,9 @@ void WavetablePage::showTransferResult (const juce::String& unitId, float progre
 
 void WavetablePage::forgetResultOfAnotherUnit()
 {
-    const auto& state = deviceController.getState();
-    const auto unitId = state.getInputIdentifier();
-
-    // As with the marks, a unit going away passes through an empty identifier, and no unit at all
-    // is no other unit: the same one plugged back in finds its result still there.
-    if (! resultUnitId.has_value() || busy || ! state.isConnected() || unitId.isEmpty() || unitId == *resultUnitId)
+    // The same Veloria plugged back in, or come back to from another model's pages, finds its
+    // result still there.
+    if (! resultUnitId.has_value() || busy || ! isAnotherVeloriaOnShow (*resultUnitId))
         return;
 
     resultUnitId.reset();

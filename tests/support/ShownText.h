@@ -2,8 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** What Graphics::drawFittedText shows of a text: the characters of its glyphs, blanks left out
-    (an ellipsis shows as dots where characters were cut), and where the glyphs lie.
+/** What Graphics::drawFittedText shows of a text, or what a painting drew: the characters of its
+    glyphs, blanks left out (an ellipsis shows as dots where characters were cut), and where the
+    glyphs lie.
 */
 struct ShownText
 {
@@ -36,6 +37,73 @@ struct ShownText
         const auto area = lf.getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
         return of (label.getText(), font, area, juce::jmax (1, (int) ((float) area.getHeight() / font.getHeight())),
                    label.getMinimumHorizontalScale());
+    }
+
+    /** What a painting shows inside an area: the glyphs that the paint call draws with their
+        origin there, in the order drawn, at scale 1 in the painting's own coordinates (a painting
+        that moves its origin is not followed). Unlike of(), this is what was drawn, in whatever
+        room the painting laid its text out.
+    */
+    static ShownText drawnBy (const std::function<void (juce::Graphics&)>& paint, juce::Rectangle<int> area)
+    {
+        struct Recorder final : juce::LowLevelGraphicsSoftwareRenderer
+        {
+            using juce::LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+
+            void drawGlyph (int glyph, const juce::AffineTransform& transform) override
+            {
+                drawn.push_back ({ getFont(), glyph, { transform.getTranslationX(), transform.getTranslationY() } });
+            }
+
+            struct Drawn { juce::Font font; int glyph; juce::Point<float> origin; };
+            std::vector<Drawn> drawn;
+        };
+
+        Recorder recorder (juce::Image (juce::Image::ARGB, area.getRight(), area.getBottom(), true));
+
+        {
+            juce::Graphics g (recorder);
+            paint (g);
+        }
+
+        ShownText shown;
+
+        for (const auto& [font, glyph, origin] : recorder.drawn)
+        {
+            if (! area.toFloat().contains (origin))
+                continue;
+
+            const auto character = characterOf (font, glyph);
+            shown.characters += juce::String::charToString (character);
+            shown.bounds = shown.bounds.getUnion ({ origin.x, origin.y - font.getAscent(),
+                                                    font.getStringWidthFloat (juce::String::charToString (character)),
+                                                    font.getHeight() });
+        }
+
+        return shown;
+    }
+
+    /** The character that a glyph of the font stands for, among those the program's texts are
+        written in; '?' for any other.
+    */
+    static juce::juce_wchar characterOf (const juce::Font& font, int glyph)
+    {
+        juce::String written;
+
+        for (juce::juce_wchar c = '!'; c <= '~'; ++c)
+            written += juce::String::charToString (c);
+
+        written += juce::String::fromUTF8 ("\xe2\x80\x94\xc2\xb7\xc3\x97\xe2\x80\xa6\xe2\x80\x99");
+
+        juce::Array<int> glyphs;
+        juce::Array<float> offsets;
+        font.getGlyphPositions (written, glyphs, offsets);
+
+        for (int i = 0; i < written.length(); ++i)
+            if (glyphs[i] == glyph)
+                return written[i];
+
+        return '?';
     }
 
     /** Whether a piece of text is shown whole and in one piece (blanks and line breaks aside). */

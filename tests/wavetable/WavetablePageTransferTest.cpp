@@ -1,5 +1,6 @@
 #include "support/FileChooserTesting.h"
 #include "support/ShellHarness.h"
+#include "support/ShownText.h"
 #include "wavetable/ImportFixtures.h"
 #include "wavetable/WavetableLayout.h"
 #include "wavetable/WavetablePageProbe.h"
@@ -555,6 +556,168 @@ TEST_F (WavetablePageTransferTest, ARunningTransferKeepsItsWordsUntilItEndsThenT
     h.rescan();   // nothing holds the link now, so the unit left is chosen
     ASSERT_EQ (h.state().getInputIdentifier(), other.getIdentifier());
     EXPECT_EQ (probe.statusText(), "");
+}
+
+TEST (WavetablePageTransfers, ATransfersResultAndMarksWaitForTheirVeloriaWhileAnotherModelsPagesAreOpen)
+{
+    // The transfer runs on while the user goes BACK to a Zandrel's CONFIG page; once the link is
+    // free the page reads the Zandrel, and a channel is written to it. The Zandrel on show then
+    // says nothing about the Veloria that the transfer talked to.
+    struct Case
+    {
+        const char* name;
+        bool upload;
+        bool pulledOut;      // the Veloria is pulled out before the transfer ends...
+        bool pluggedBack;    // ...and plugged back in while the Zandrel's pages are still open
+        juce::String text;
+        int marked;          // bit bank x 4 + wave
+    };
+
+    const Case cases[] {
+        { "upload", true, false, false, "Uploaded 16 slots" + dash + "the unit plays 4 banks", 0xFFFF },
+        { "upload, unit pulled out", true, true, false, "Upload failed" + dash + "Unit unplugged" + dash + "plug it in again", 0 },
+        { "upload, unit pulled out and plugged back", true, true, true, "Upload failed" + dash + "Unit unplugged" + dash + "plug it in again", 0 },
+        { "read all", false, false, false, "Read 2 slots from device", 0x0003 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        PageOnShell t;
+        t.h.showInWindow();   // the CONFIG page reads only while it shows
+
+        // Only the test's own rescans choose a unit, so the transfer ends with none on show.
+        t.h.controller().stopTicking();
+        auto& zandrel = t.h.addUnit (Model::zandrel);
+        auto& otherVeloria = t.h.addUnit (Model::veloria, "Veloria", "second");
+        otherVeloria.unplug();
+        t.h.rescan();
+        ASSERT_EQ (t.h.state().getInputIdentifier(), t.unit.getIdentifier());
+
+        t.unit.setLayout ({ 1, { 2, 4, 4, 4 } });
+        t.unit.fillSlot (0, tableOf ({ 0x8000 }));
+        t.unit.fillSlot (1, tableOf ({ 0x9000 }));
+        t.unit.setDefaultFault (c.upload ? 'p' : 's', Fault::dropped());   // the transfer waits for a resend
+        t.startTransfer (c.upload);
+        ASSERT_TRUE (t.probe.busy());
+
+        t.h.shell->getBackButton().onClick();
+        t.h.open ("zandrel");
+        auto& config = t.h.shell->getZandrelConfigPage();
+        ASSERT_TRUE (config.isShowing());
+
+        if (c.pulledOut)
+            t.unit.unplug();
+        else
+            t.unit.clearFaults();
+
+        t.finish (1);
+        ASSERT_EQ (t.probe.statusText(), c.text);
+        const auto colour = t.probe.statusColour();
+        const auto progress = t.probe.statusProgress();
+
+        t.h.rescan();
+        ASSERT_EQ (t.h.state().getInputIdentifier(), zandrel.getIdentifier());
+        ASSERT_TRUE (pumpUntil ([&] { return config.hasDeviceData() && ! config.isBusy(); }));
+        config.getChannelDropdown().setSelectedIndex (6, true);
+        config.getWriteButton().onClick();
+        ASSERT_TRUE (pumpUntil ([&] { return zandrel.getSettings().channel == 6 && ! config.isBusy(); }));
+
+        if (c.pluggedBack)
+        {
+            t.unit.plugIn();
+            t.h.rescan();
+        }
+
+        t.h.shell->getBackButton().onClick();
+        t.h.open ("veloria");
+        ASSERT_TRUE (t.page.isShowing());
+        ASSERT_EQ (t.h.state().isConnected(), ! c.pulledOut || c.pluggedBack);
+
+        if (t.h.state().isConnected())
+        {
+            ASSERT_EQ (t.h.state().getInputIdentifier(), t.unit.getIdentifier());
+        }
+
+        EXPECT_EQ (t.probe.statusText(), c.text);
+        EXPECT_EQ (t.probe.statusColour(), colour);
+        EXPECT_EQ (t.probe.statusProgress(), progress);
+
+        for (int slot = 0; slot < 16; ++slot)
+            EXPECT_EQ (t.probe.slot (slot / 4, slot % 4).onUnit, (c.marked & (1 << slot)) != 0) << WavetableSlots::slotLabel (slot / 4, slot % 4);
+
+        // Another Veloria is another unit: the result and the marks were never about it.
+        otherVeloria.plugIn();
+        t.h.rescan();
+        t.h.shell->getUnitPicker().onUnitChosen (otherVeloria.getIdentifier());
+        t.h.settle();
+        ASSERT_EQ (t.h.state().getInputIdentifier(), otherVeloria.getIdentifier());
+        EXPECT_EQ (t.probe.statusText(), "");
+        EXPECT_EQ (t.probe.syncedUnitId(), "");
+
+        for (int slot = 0; slot < 16; ++slot)
+            EXPECT_FALSE (t.probe.slot (slot / 4, slot % 4).onUnit) << WavetableSlots::slotLabel (slot / 4, slot % 4);
+    }
+}
+
+TEST (WavetablePageTransfers, ThePagesLongestWordsShowWholeOnTheStatusLine)
+{
+    // The longest of what the page says in its own words, with no name from outside to give way:
+    // the status line has two lines for them, and some need both.
+    struct Case { const char* name; std::function<void (PageOnShell&)> show; juce::String text; };
+    const auto noValidReply = "No valid reply" + dash + "the unit's firmware may not match this tool; update it";
+    const auto b = [] (int bank, int wave) { return WavetableSlots::slotLabel (bank, wave); };
+
+    const Case cases[] {
+        { "an upload that gets no valid reply", [] (auto& t)
+          {
+              t.unit.setDefaultFault ('p', Fault::dropped());
+              t.startTransfer (true);
+              t.finish (1);
+          }, "Upload failed" + dash + noValidReply },
+        { "a read that gets no valid reply", [] (auto& t)
+          {
+              t.unit.setDefaultFault ('s', Fault::dropped());
+              t.startTransfer (false);
+              t.finish (1);
+          }, "Read failed" + dash + noValidReply },
+        { "a unit preview that gets no valid reply", [] (auto& t)
+          {
+              t.unit.setDefaultFault ('t', Fault::dropped());
+              t.probe.previewTarget().setSelectedIndex (1, false);
+              t.probe.previewButton().onClick();
+              EXPECT_TRUE (t.h.expireUntil ([&t] { return ! t.probe.unitPreviewActive(); }));
+          }, "Preview stopped" + dash + noValidReply },
+        { "a read of an incomplete set that keeps three slots and the counts", [] (auto& t)
+          {
+              t.unit.setLayout ({ 4, { 4, 4, 4, 4 } });
+
+              for (int slot = 0; slot < 15; ++slot)
+                  t.unit.fillSlot (slot, tableOf ({ 0x8000 + 1000 * slot }));
+
+              t.unit.addFault ('s', Fault::dropped());   // the read waits for a resend
+              t.startTransfer (false);
+
+              for (const auto& [bank, wave] : { std::pair { 0, 1 }, { 1, 2 }, { 2, 3 } })
+                  t.probe.setWindow (bank, wave, 0.125f, 0.625f);
+
+              t.page.setWaveCount (3, 3);
+              t.finish (1);
+          }, "Read 12 slots" + dash + "device set incomplete" + dash + "kept " + b (0, 1) + ", " + b (1, 2) + ", " + b (2, 3)
+               + ", BANK COUNT and each bank's waves, changed while reading" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        PageOnShell t;
+        c.show (t);
+        ASSERT_EQ (t.probe.statusText(), c.text);
+
+        const auto shown = ShownText::drawnBy ([&t] (juce::Graphics& g) { t.page.paint (g); }, WavetableLayout::statusText);
+        EXPECT_TRUE (shown.shows (c.text)) << "drawn: " << shown.characters;
+        EXPECT_TRUE (shown.liesWithin (WavetableLayout::statusText));
+    }
 }
 
 TEST_F (WavetablePageTransferTest, AFailedUploadStaysOnTheLineWhenAPreviewThatWaitedForItPlays)
