@@ -140,6 +140,7 @@ TEST (SharedInputTest, AThruLoopLeavesEveryPageAsOnAQuietInputAndEachRequestGoes
         const char* name;
         Model model;
         std::function<void (Rig&)> steps;
+        const char* outcome;   // what the pages show in the end, on a quiet input too
     };
 
     // The CONFIG page reads as it shows, then writes a value; the value is slope steps on a Veloria
@@ -193,14 +194,14 @@ TEST (SharedInputTest, AThruLoopLeavesEveryPageAsOnAQuietInputAndEachRequestGoes
     };
 
     const Case cases[] = {
-        { "Veloria CONFIG",                  Model::veloria, readAndWrite (10700) },
-        { "Ithrane CONFIG",                  Model::ithrane, readAndWrite (9) },
-        { "Zandrel CONFIG",                  Model::zandrel, readAndWrite (9) },
-        { "Veloria READ, at once WRITE",     Model::veloria, readThenWriteAtOnce (10500, 10700) },
-        { "Zandrel READ, at once WRITE",     Model::zandrel, readThenWriteAtOnce (6, 9) },
-        { "READ ALL",                        Model::veloria, onWavetablePage ([] (auto& p) -> juce::Component& { return p.readAllButton(); }) },
-        { "UPLOAD TO SLOT",                  Model::veloria, onWavetablePage ([] (auto& p) -> juce::Component& { return p.uploadSlotButton(); }) },
-        { "UPLOAD ALL",                      Model::veloria, onWavetablePage ([] (auto& p) -> juce::Component& { return p.uploadAllButton(); }) },
+        { "Veloria CONFIG",              Model::veloria, readAndWrite (10700),              "Written to device\n1.0700 / 0\n10700" },
+        { "Ithrane CONFIG",              Model::ithrane, readAndWrite (9),                  "Written to device\n1.0000 / 9\n9" },
+        { "Zandrel CONFIG",              Model::zandrel, readAndWrite (9),                  "Written to device\n9\n9" },
+        { "Veloria READ, at once WRITE", Model::veloria, readThenWriteAtOnce (10500, 10700), "1.0500 / 0\nWritten to device\n1.0700 / 0\n10700" },
+        { "Zandrel READ, at once WRITE", Model::zandrel, readThenWriteAtOnce (6, 9),         "6\nWritten to device\n9\n9" },
+        { "READ ALL",       Model::veloria, onWavetablePage ([] (auto& p) -> juce::Component& { return p.readAllButton(); }),    "Read 2 slots" },
+        { "UPLOAD TO SLOT", Model::veloria, onWavetablePage ([] (auto& p) -> juce::Component& { return p.uploadSlotButton(); }), "Uploaded slot" },
+        { "UPLOAD ALL",     Model::veloria, onWavetablePage ([] (auto& p) -> juce::Component& { return p.uploadAllButton(); }),  "Uploaded 16 slots" },
     };
 
     struct Outcome
@@ -225,6 +226,7 @@ TEST (SharedInputTest, AThruLoopLeavesEveryPageAsOnAQuietInputAndEachRequestGoes
     for (auto& c : cases)
     {
         const auto quiet = run (c, quietInput);
+        EXPECT_TRUE (quiet.shown.contains (c.outcome)) << c.name;
         EXPECT_TRUE (quiet.shown.endsWith ("v1.0.0")) << c.name;   // the simulated unit's version
 
         for (auto& loop : loops)
