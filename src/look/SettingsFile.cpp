@@ -1,4 +1,39 @@
 #include "look/SettingsFile.h"
+#include "filesystem/TemporaryFileBeside.h"
+#include "look/PropertiesFileText.h"
+
+namespace
+{
+    /** The values stored now, none when there is no file (or an empty one); nothing when the file
+        is there but cannot be read.
+    */
+    std::optional<juce::StringPairArray> loadSettings (const juce::File& location)
+    {
+        if (auto values = readPropertiesFileText (location.loadFileAsString()))
+            return values;
+
+        // Whatever the program did not write itself, JUCE reads or refuses as it always has.
+        juce::PropertiesFile file (location, getSettingsOptions());
+
+        // A file that is there but did not load would be rewritten holding only the value being
+        // changed, losing the file pool and every remembered folder. An empty file holds nothing.
+        if (! file.isValidFile() && location.getSize() > 0)
+            return {};
+
+        return file.getAllProperties();
+    }
+
+    bool saveSettings (const juce::File& location, const juce::StringPairArray& values)
+    {
+        // JUCE's own writer keeps the file in its format. It is handed a file that is not there
+        // yet, so it reads nothing, and that file replaces the settings file whole once written.
+        juce::TemporaryFile beside (location, temporaryFileBeside (location));
+        juce::PropertiesFile file (beside.getFile(), getSettingsOptions());
+        file.getAllProperties().addArray (values);
+
+        return file.save() && beside.overwriteTargetFileWithTemporary();
+    }
+}
 
 juce::PropertiesFile::Options getSettingsOptions()
 {
@@ -35,8 +70,8 @@ juce::String readSetting (const juce::String& key, const juce::String& defaultVa
     if (key.isEmpty())
         return defaultValue;
 
-    juce::PropertiesFile file (getSettingsFile(), getSettingsOptions());
-    return file.getValue (key, defaultValue);
+    const auto values = loadSettings (getSettingsFile());
+    return values.has_value() ? values->getValue (key, defaultValue) : defaultValue;
 }
 
 bool writeSetting (const juce::String& key, const juce::String& value)
@@ -49,16 +84,20 @@ bool changeSetting (const juce::String& key, const std::function<juce::String (c
     if (key.isEmpty())
         return false;
 
-    auto location = getSettingsFile();
-    juce::PropertiesFile file (location, getSettingsOptions());
+    const auto location = getSettingsFile();
+    auto values = loadSettings (location);
 
-    // A file that is there but did not load would be rewritten holding only this key, losing the
-    // file pool and every remembered folder. An empty file holds nothing that could be lost.
-    if (! file.isValidFile() && location.getSize() > 0)
+    if (! values.has_value())
         return false;
 
-    file.setValue (key, change (file.getValue (key)));
-    return file.saveIfNeeded();
+    const auto value = change (values->getValue (key, {}));
+
+    // A value that is there already is not saved again, so the file keeps its time.
+    if (values->getAllKeys().contains (key) && values->getValue (key, {}) == value)
+        return true;
+
+    values->set (key, value);
+    return saveSettings (location, *values);
 }
 
 juce::String lastFolderKey (const juce::String& name)

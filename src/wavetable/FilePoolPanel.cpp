@@ -2,6 +2,8 @@
 #include "look/SettingsFile.h"
 #include "wavetable/codecs/SlotAudio.h"
 
+#include <unordered_set>
+
 namespace
 {
     const juce::Colour missingFileColour { 0xff8e957f };
@@ -12,16 +14,40 @@ namespace
         return path.isNotEmpty() && juce::File (path).existsAsFile();
     }
 
+    /** Paths are compared whole and case-sensitively, as they are listed. */
+    using PathSet = std::unordered_set<juce::String>;
+
     juce::StringArray splitPool (const juce::String& stored)
     {
-        juce::StringArray lines;
+        juce::StringArray lines, pool;
         lines.addLines (stored);
+        pool.ensureStorageAllocated (lines.size());
 
-        for (int i = lines.size(); --i >= 0;)
-            if (lines[i].trim().isEmpty())
-                lines.remove (i);
+        for (auto& line : lines)
+            if (line.containsNonWhitespaceChars())
+                pool.add (std::move (line));
 
-        return lines;
+        return pool;
+    }
+
+    /** SparseSet sorts and merges all its ranges on every addRange, so adding the runs of a
+        scattered selection one by one costs the square of their number. One range over all the
+        rows, cut by its gaps from the first on, only ever splits its last range.
+    */
+    juce::SparseSet<int> rowSetOf (const std::vector<int>& ascendingRows)
+    {
+        juce::SparseSet<int> rows;
+
+        if (ascendingRows.empty())
+            return rows;
+
+        rows.addRange ({ ascendingRows.front(), ascendingRows.back() + 1 });
+
+        for (size_t i = 1; i < ascendingRows.size(); ++i)
+            if (ascendingRows[i] > ascendingRows[i - 1] + 1)
+                rows.removeRange ({ ascendingRows[i - 1] + 1, ascendingRows[i] });
+
+        return rows;
     }
 }
 
@@ -96,9 +122,11 @@ void FilePoolPanel::addFiles (const juce::StringArray& pathsToAdd)
 {
     // The disk is asked before the stored list is read, so that reading and saving it stay close.
     juce::StringArray acceptable;
+    PathSet seen;
+    seen.reserve ((size_t) pathsToAdd.size());
 
     for (const auto& path : pathsToAdd)
-        if (path.trim().isNotEmpty() && ! acceptable.contains (path) && isAcceptableFile (juce::File (path)))
+        if (path.containsNonWhitespaceChars() && seen.insert (path).second && isAcceptableFile (juce::File (path)))
             acceptable.add (path);
 
     if (acceptable.isEmpty())
@@ -108,9 +136,11 @@ void FilePoolPanel::addFiles (const juce::StringArray& pathsToAdd)
 
     changePool ([&] (juce::StringArray& pool)
     {
+        const PathSet listed (pool.begin(), pool.end());
+
         for (const auto& path : acceptable)
         {
-            if (! pool.contains (path))
+            if (! listed.contains (path))
             {
                 pool.add (path);
                 added = true;
@@ -125,13 +155,20 @@ void FilePoolPanel::addFiles (const juce::StringArray& pathsToAdd)
 void FilePoolPanel::removeSelectedFiles()
 {
     // By path, not by row: the stored list may hold rows that another running copy added or took out.
-    const auto unwanted = getSelectedPaths();
+    const auto selected = getSelectedPaths();
+    const PathSet unwanted (selected.begin(), selected.end());
     list.deselectAllRows();
 
     changePool ([&] (juce::StringArray& pool)
     {
-        for (const auto& path : unwanted)
-            pool.removeString (path);
+        juce::StringArray kept;
+        kept.ensureStorageAllocated (pool.size());
+
+        for (auto& path : pool)
+            if (! unwanted.contains (path))
+                kept.add (std::move (path));
+
+        pool = std::move (kept);
     });
 }
 
@@ -183,23 +220,41 @@ void FilePoolPanel::showPaths (const juce::StringArray& newPaths)
     const auto selected = getSelectedPaths();
     paths = newPaths;
     listChanged();
+    selectPaths (selected);
+}
 
-    juce::SparseSet<int> rows;
+void FilePoolPanel::selectPaths (const juce::StringArray& pathsToSelect)
+{
+    PathSet wanted (pathsToSelect.begin(), pathsToSelect.end());
+    std::vector<int> rows;
 
-    for (const auto& path : selected)
-        if (const auto row = paths.indexOf (path); row >= 0)
-            rows.addRange ({ row, row + 1 });
+    // Erased once found, so that a path listed twice selects its first row only.
+    for (int row = 0; row < paths.size() && ! wanted.empty(); ++row)
+        if (wanted.erase (paths[row]) > 0)
+            rows.push_back (row);
 
-    list.setSelectedRows (rows);
+    list.setSelectedRows (rowSetOf (rows));
+}
+
+std::vector<int> FilePoolPanel::getSelectedRowsInList() const
+{
+    // By range: ListBox::getSelectedRow (i) walks the ranges up to row i each time.
+    const auto selected = list.getSelectedRows();
+    std::vector<int> rows;
+
+    for (const auto& range : selected.getRanges())
+        for (auto row = range.getStart(); row < juce::jmin (range.getEnd(), paths.size()); ++row)
+            rows.push_back (row);
+
+    return rows;
 }
 
 juce::StringArray FilePoolPanel::getSelectedPaths() const
 {
     juce::StringArray selected;
 
-    for (int i = 0; i < list.getNumSelectedRows(); ++i)
-        if (const auto row = list.getSelectedRow (i); juce::isPositiveAndBelow (row, paths.size()))
-            selected.add (paths[row]);
+    for (const auto row : getSelectedRowsInList())
+        selected.add (paths[row]);
 
     return selected;
 }
@@ -212,13 +267,9 @@ void FilePoolPanel::listChanged()
 
 int FilePoolPanel::firstExistingSelectedRow()
 {
-    for (int i = 0; i < list.getNumSelectedRows(); ++i)
-    {
-        const auto row = list.getSelectedRow (i);
-
-        if (juce::isPositiveAndBelow (row, paths.size()) && isThere (paths[row]))
+    for (const auto row : getSelectedRowsInList())
+        if (isThere (paths[row]))
             return row;
-    }
 
     return -1;
 }

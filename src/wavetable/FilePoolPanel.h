@@ -39,6 +39,9 @@ public:
     void addFiles (const juce::StringArray& pathsToAdd);
     void removeSelectedFiles();
 
+    /** Selects the rows of these paths and no others; a path listed twice, at its first row. */
+    void selectPaths (const juce::StringArray& pathsToSelect);
+
     /** Hands a row's file to onFileChosen when the row exists, also when its file has gone. */
     void chooseRow (int row);
 
@@ -78,6 +81,8 @@ private:
     /** Applies change to the list as stored now, saves the result and shows it. */
     void changePool (const std::function<void (juce::StringArray&)>& change);
     void showPaths (const juce::StringArray&);
+    /** The selected rows within the list, ascending. */
+    std::vector<int> getSelectedRowsInList() const;
     juce::StringArray getSelectedPaths() const;
     void browseToAdd();
     void listChanged();

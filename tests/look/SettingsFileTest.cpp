@@ -144,6 +144,47 @@ TEST_F (SettingsFileTest, DamagedFileIsNeverOverwritten)
     EXPECT_EQ (readSetting ("lastFolder.audio"), "/tmp");
 }
 
+TEST_F (SettingsFileTest, AChangeRewritesTheFileAsJuceWould)
+{
+    // One file as the program writes it, with a long list and every kind of escaped character;
+    // one edited by hand, which JUCE reads on its own.
+    juce::StringArray pool;
+
+    for (int i = 0; i < 2000; ++i)
+        pool.add (juce::String::fromUTF8 ("/Samples/Drums & Bass/\"Caf\xc3\xa9\" <") + juce::String (i) + ">.wav");
+
+    auto file = getSettingsFile();
+    {
+        juce::PropertiesFile juceFile (file, getSettingsOptions());
+        juceFile.setValue ("wavetable.filePool", pool.joinIntoString ("\n"));
+        juceFile.setValue ("lastFolder.audio", "/x");
+        ASSERT_TRUE (juceFile.save());
+    }
+
+    const auto written = file.loadFileAsString();
+    const juce::String edited ("<?xml version=\"1.0\"?>\n<!-- edited by hand -->\n<PROPERTIES>\n"
+                               "  <VALUE name=\"lastFolder.audio\" val=\"/x\"/>\n"
+                               "  <VALUE name=\"layout\"><WINDOW w=\"3\"/></VALUE>\n</PROPERTIES>\n");
+    const auto copy = scratch.getChildFile ("copy.settings");
+
+    for (const auto& text : { written, edited })
+    {
+        SCOPED_TRACE (text.substring (0, 120));
+        ASSERT_TRUE (file.replaceWithText (text));
+        ASSERT_TRUE (file.copyFileTo (copy));
+
+        EXPECT_EQ (readSetting ("lastFolder.audio"), "/x");
+        EXPECT_TRUE (writeSetting ("lastFolder.wavetable-set", "/y"));
+
+        juce::PropertiesFile juceFile (copy, getSettingsOptions());
+        juceFile.setValue ("lastFolder.wavetable-set", "/y");
+        ASSERT_TRUE (juceFile.save());
+        EXPECT_EQ (file.loadFileAsString(), copy.loadFileAsString());
+    }
+
+    EXPECT_EQ (readSetting ("layout"), "<WINDOW w=\"3\"/>");
+}
+
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
 TEST_F (SettingsFileTest, UnreadableFileIsLeftAlone)
 {

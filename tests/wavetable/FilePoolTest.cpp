@@ -29,6 +29,37 @@ struct FilePoolTest : public ::testing::Test
         return files.writeMono (name, ImportFixtures::tone (220.0, 48000.0, 480), 48000.0);
     }
 
+    /** A sample library's paths: empty files (the pool looks only at the name and whether the file
+        is there), in a folder whose name the settings file has to escape.
+    */
+    juce::StringArray library (int count)
+    {
+        const auto folder = files.folder.getChildFile (juce::String::fromUTF8 ("Drums & Bass/\"Caf\xc3\xa9\" <Live>"));
+        juce::StringArray paths;
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto file = folder.getChildFile ("hit " + juce::String (i) + ".wav");
+            file.create();
+            paths.add (file.getFullPathName());
+        }
+
+        return paths;
+    }
+
+    /** The selected rows, ascending. */
+    static std::vector<int> selectedRows (FilePoolPanel& panel)
+    {
+        const auto selected = panel.getList().getSelectedRows();
+        std::vector<int> rows;
+
+        for (const auto& range : selected.getRanges())
+            for (auto row = range.getStart(); row < range.getEnd(); ++row)
+                rows.push_back (row);
+
+        return rows;
+    }
+
     VTMLookAndFeel look;
     juce::AudioFormatManager formats;
     ImportFixtures files;
@@ -180,6 +211,107 @@ TEST_F (FilePoolTest, RemovesTheSelectedRowsAndLeavesTheFiles)
     EXPECT_EQ (readSetting (FilePoolPanel::settingKey), juce::StringArray (paths[0], paths[2], paths[4]).joinIntoString ("\n"));
     EXPECT_FALSE (panel->getRemoveButton().isEnabled());
     EXPECT_TRUE (juce::File (paths[1]).existsAsFile());
+}
+
+TEST_F (FilePoolTest, ALargeDropAddsEachNewPathOnceInItsOrderAndTheSelectionFollowsItsFiles)
+{
+    const auto paths = library (901);
+
+    // Listed: a file the drop does not hold, then 300 that it does, last first. Every other row
+    // is selected.
+    juce::StringArray listed (paths[900]), selected;
+
+    for (int i = 299; i >= 0; --i)
+        listed.add (paths[i]);
+
+    for (int i = 0; i < listed.size(); i += 2)
+        selected.add (listed[i]);
+
+    writeSetting (FilePoolPanel::settingKey, listed.joinIntoString ("\n"));
+    auto panel = makePanel();
+    panel->selectPaths (selected);
+
+    // Meanwhile another copy takes out the first row, so every row moves up one.
+    listed.remove (0);
+    writeSetting (FilePoolPanel::settingKey, listed.joinIntoString ("\n"));
+
+    // The drop holds the later half of the library, then all of it: listed paths, new ones, and
+    // the later half a second time.
+    juce::StringArray dropped (paths.begin() + 450, 450);
+    dropped.addArray (paths, 0, 900);
+    dropped.add ("   ");
+
+    juce::StringArray expected (listed);
+    expected.addArray (paths, 450, 450);
+    expected.addArray (paths, 300, 150);
+
+    panel->filesDropped (dropped, 10, 10);
+    EXPECT_EQ (panel->getPaths(), expected);
+    EXPECT_EQ (readSetting (FilePoolPanel::settingKey), expected.joinIntoString ("\n"));
+    EXPECT_EQ (makePanel()->getPaths(), expected);
+
+    // The selected files but the one taken out, each a row up.
+    std::vector<int> rows;
+
+    for (int row = 1; row < 300; row += 2)
+        rows.push_back (row);
+
+    EXPECT_EQ (selectedRows (*panel), rows);
+
+    // Dropped again, it adds nothing and leaves the settings file alone.
+    const auto settings = getSettingsFile();
+    const juce::Time longAgo (2001, 0, 1, 0, 0);
+    ASSERT_TRUE (settings.setLastModificationTime (longAgo));
+    panel->filesDropped (dropped, 10, 10);
+    EXPECT_EQ (panel->getPaths(), expected);
+    EXPECT_EQ (settings.getLastModificationTime(), longAgo);
+}
+
+TEST_F (FilePoolTest, RemovingALargeSelectionKeepsTheRestInOrder)
+{
+    juce::StringArray pool;
+
+    for (int i = 0; i < 900; ++i)
+        pool.add ("/library/kit " + juce::String (i / 100) + "/hit " + juce::String (i) + ".wav");
+
+    struct Case { const char* name; std::function<bool (int)> selected; };
+    const Case cases[] = {
+        { "every third row",          [] (int row) { return row % 3 == 0; } },
+        { "two rows in three",        [] (int row) { return row % 3 != 2; } },
+        { "a block in the middle",    [] (int row) { return row >= 200 && row < 700; } },
+        { "all but the first and last", [] (int row) { return row > 0 && row < 899; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        writeSetting (FilePoolPanel::settingKey, pool.joinIntoString ("\n"));
+        auto panel = makePanel();
+        juce::StringArray selected, kept;
+
+        for (int row = 0; row < pool.size(); ++row)
+            (c.selected (row) ? selected : kept).add (pool[row]);
+
+        panel->selectPaths (selected);
+        ASSERT_EQ (panel->getList().getNumSelectedRows(), selected.size());
+        EXPECT_TRUE (panel->getList().keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)));
+
+        EXPECT_EQ (panel->getPaths(), kept);
+        EXPECT_EQ (readSetting (FilePoolPanel::settingKey), kept.joinIntoString ("\n"));
+        EXPECT_EQ (panel->getList().getNumSelectedRows(), 0);
+        EXPECT_FALSE (panel->getRemoveButton().isEnabled());
+    }
+
+    // Select all, then REMOVE.
+    writeSetting (FilePoolPanel::settingKey, pool.joinIntoString ("\n"));
+    auto panel = makePanel();
+    EXPECT_TRUE (panel->getList().keyPressed (juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 0)));
+    ASSERT_EQ (panel->getList().getNumSelectedRows(), pool.size());
+    panel->getRemoveButton().onClick();
+
+    EXPECT_TRUE (panel->getPaths().isEmpty());
+    EXPECT_EQ (readSetting (FilePoolPanel::settingKey, "absent"), "");
+    EXPECT_TRUE (makePanel()->getPaths().isEmpty());
 }
 
 TEST_F (FilePoolTest, AMissingFileStaysListedAndIsHandedOnWhenChosenButCannotBeDragged)
