@@ -1,5 +1,6 @@
 // The WAVETABLE page: the factory set, a recording imported into the selected slot, a float
-// recording with a damaged stretch imported, the file pool open, the import options, the question
+// recording with a damaged stretch imported, the file pool open, the pool after a large drop and
+// removal, the import options, the question
 // before a save replaces a file, a set saved under a name as long as the file system takes, one
 // saved over a set whose extension is in capitals, a chosen file that has gone before it could
 // be read, and long set names: in the OPEN SET question and on the status line once opened.
@@ -139,6 +140,46 @@ static const RegisterScreenshot poolOpen ("wavetable-file-pool", []
     {
         pool->setVisible (true);
         pool->getList().selectRow (1);
+    }
+
+    return snapshotWindow (window);
+});
+
+static const RegisterScreenshot poolAfterLargeDrop ("wavetable-file-pool-large-drop", []
+{
+    // A sample library of 3,000 files dropped whole, then every third of them removed: the rest
+    // in their order, two of them selected.
+    WavetableScene s;
+    juce::StringArray library;
+
+    for (int i = 0; i < 3000; ++i)
+    {
+        auto file = s.folder.getChildFile ("Library").getChildFile (juce::String::formatted ("kit-%04d-snare.wav", i));
+        file.create();
+        library.add (file.getFullPathName());
+    }
+
+    writeSetting (FilePoolPanel::settingKey, {});
+    auto& window = s.open();
+    FilePoolPanel* pool = nullptr;
+
+    for (auto* child : s.page().getChildren())
+        if (auto* found = dynamic_cast<FilePoolPanel*> (child))
+            pool = found;
+
+    if (pool != nullptr)
+    {
+        pool->setVisible (true);
+        pool->addFiles (library);
+
+        juce::StringArray everyThird;
+
+        for (int i = 0; i < library.size(); i += 3)
+            everyThird.add (library[i]);
+
+        pool->selectPaths (everyThird);
+        pool->removeSelectedFiles();
+        pool->selectPaths ({ library[2993], library[2996] });   // near the end, where a drop leaves the view
     }
 
     return snapshotWindow (window);

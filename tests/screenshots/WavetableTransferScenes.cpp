@@ -1,14 +1,17 @@
 // The WAVETABLE page talking to the unit: a slot previewed on it, the pad following its X/Y, an
 // upload about half way, an upload cut short by the unit being pulled out, a refused upload whose
 // failure stays beside the preview that waited for it, the slots after a read, a read that kept
-// slots swapped while it ran, a read of a unit left with one bank, the other unit chosen after an
-// upload, a set opened from a file, a damaged set refused, and the page come back to after it was
+// slots swapped while it ran, a read that kept slots and counts (the page's longest words), a read
+// of a unit left with one bank, the other unit chosen after an upload, an upload's result come back
+// to from the Zandrel's pages, a set opened from a file, a damaged set refused, and the page come back to after it was
 // left while the morph played.
 
 #include "device/SysExFrames.h"
 #include "screenshots/Screenshots.h"
 #include "wavetable/WavetablePage.h"
 #include "wavetable/codecs/WavetableSetFile.h"
+
+#include <cmath>
 
 namespace
 {
@@ -167,6 +170,63 @@ namespace
 
         s.h.shell->getUnitPicker().onUnitChosen (other.getIdentifier());
         awaitRequest (s.h, other, SysExCommand::readControls);
+        return s.snapshot();
+    });
+
+    const RegisterScreenshot resultKeptAcrossAnotherModel ("wavetable-upload-result-after-zandrel", []
+    {
+        // UPLOAD ALL ended while the Zandrel's CONFIG page was open: back on the Veloria, its
+        // result and marks are still there.
+        TransferScene s;
+        s.h.addUnit (SimulatedUnit::Model::zandrel);
+        s.h.rescan();
+        s.page.uploadAllSlots();
+        s.h.open ("zandrel");
+        s.h.shell->showPage (VTMShell::PageKind::config);
+        s.awaitTransfer();
+
+        s.h.open ("veloria");
+        s.h.shell->showPage (VTMShell::PageKind::wavetable);
+        awaitRequest (s.h, s.unit, SysExCommand::readControls);
+        return s.snapshot();
+    });
+
+    const RegisterScreenshot readKeptSlotsAndCounts ("wavetable-read-kept-slots-and-counts", []
+    {
+        // The longest words the page has of its own: a read of an incomplete set that kept three
+        // slots and the counts changed while it waited for the unit's directory.
+        TransferScene s;
+        s.unit.setLayout ({ 4, { 4, 4, 4, 4 } });
+
+        // Each slot a sine with a harmonic of its own, as 16-bit values around the middle.
+        for (int slot = 0; slot < 15; ++slot)
+        {
+            std::vector<juce::uint8> table (2048);
+
+            for (int i = 0; i < 1024; ++i)
+            {
+                const auto phase = juce::MathConstants<double>::twoPi * i / 1024.0;
+                const auto value = (int) (32768.0 + 20000.0 * std::sin (phase) + 9000.0 * std::sin ((2 + slot % 5) * phase));
+                table[(size_t) (2 * i)] = (juce::uint8) (value & 0xff);
+                table[(size_t) (2 * i + 1)] = (juce::uint8) (value >> 8);
+            }
+
+            s.unit.fillSlot (slot, table);
+        }
+
+        s.unit.addFault (SysExCommand::directory, Fault::dropped());
+        s.page.readAllFromUnit();
+        s.h.settle();
+
+        s.page.editSlots ([] (WavetableSlots& slots)
+        {
+            for (const auto& [bank, wave] : { std::pair { 0, 1 }, { 1, 2 }, { 2, 3 } })
+                slots.setWindow (bank, wave, 0.125f, 0.625f);
+        });
+
+        s.page.setWaveCount (3, 3);
+        s.h.expireUntil ([&s] { return ! s.page.isBusy(); });
+        s.h.settle();
         return s.snapshot();
     });
 
