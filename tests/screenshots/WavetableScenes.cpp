@@ -128,20 +128,9 @@ static const RegisterScreenshot poolOpen ("wavetable-file-pool", []
     missing.deleteFile();
 
     auto& window = s.open();
-
-    // Found first, shown after: showing the pool adds its shadow to the page's children.
-    FilePoolPanel* pool = nullptr;
-
-    for (auto* child : s.page().getChildren())
-        if (auto* found = dynamic_cast<FilePoolPanel*> (child))
-            pool = found;
-
-    if (pool != nullptr)
-    {
-        pool->setVisible (true);
-        pool->getList().selectRow (1);
-    }
-
+    auto& pool = s.page().getFilePool();
+    pool.setVisible (true);
+    pool.getList().selectRow (1);
     return snapshotWindow (window);
 });
 
@@ -161,27 +150,18 @@ static const RegisterScreenshot poolAfterLargeDrop ("wavetable-file-pool-large-d
 
     writeSetting (FilePoolPanel::settingKey, {});
     auto& window = s.open();
-    FilePoolPanel* pool = nullptr;
+    auto& pool = s.page().getFilePool();
+    pool.setVisible (true);
+    pool.addFiles (library);
 
-    for (auto* child : s.page().getChildren())
-        if (auto* found = dynamic_cast<FilePoolPanel*> (child))
-            pool = found;
+    juce::StringArray everyThird;
 
-    if (pool != nullptr)
-    {
-        pool->setVisible (true);
-        pool->addFiles (library);
+    for (int i = 0; i < library.size(); i += 3)
+        everyThird.add (library[i]);
 
-        juce::StringArray everyThird;
-
-        for (int i = 0; i < library.size(); i += 3)
-            everyThird.add (library[i]);
-
-        pool->selectPaths (everyThird);
-        pool->removeSelectedFiles();
-        pool->selectPaths ({ library[2993], library[2996] });   // near the end, where a drop leaves the view
-    }
-
+    pool.selectPaths (everyThird);
+    pool.removeSelectedFiles();
+    pool.selectPaths ({ library[2993], library[2996] });   // near the end, where a drop leaves the view
     return snapshotWindow (window);
 });
 
