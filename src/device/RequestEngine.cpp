@@ -50,8 +50,11 @@ LinkResult RequestEngine::open (const juce::String& inputId, const juce::String&
     if (output == nullptr)
         return LinkResult::outputFailed;
 
-    receiver = std::make_unique<SysExAckReceiver> (backend, replyFilter());
-    receiver->onPayload = [this] (const std::vector<std::uint8_t>& body, int index) { handleReply (body, index); };
+    receiver = std::make_unique<SysExAckReceiver> (backend, clock, replyFilter());
+    receiver->onPayload = [this] (const std::vector<std::uint8_t>& body, int index, juce::uint32 arrivedAt)
+    {
+        handleReply (body, index, arrivedAt);
+    };
 
     if (! receiver->start (inputId))
     {
@@ -97,6 +100,11 @@ void RequestEngine::dropPortsMissingFrom (const std::vector<PortMatch>& scanned)
 void RequestEngine::run (std::unique_ptr<LinkJob> newJob)
 {
     jassert (job == nullptr && newJob != nullptr && newJob->hasRequests());
+
+    // Answers that came while the message thread was held up can only be owed to earlier sends;
+    // they decide, as they would have on time, whether this request must wait for more.
+    takeAnswersArrivedBy (clock.now());
+
     job = std::move (newJob);
     awaitingReply = false;
     retries = 0;
@@ -121,20 +129,27 @@ bool RequestEngine::awaitsEarlierAnswers()
     return ! owed.isEmpty() && ! (owed.allNameTheirRequests() && job->front().answerNamesRequest);
 }
 
-void RequestEngine::takeEarlierAnswer (std::uint8_t command)
+void RequestEngine::takeEarlierAnswer (std::uint8_t command, juce::uint32 arrivedAt)
 {
     // None owed with this letter: a unit answering twice, one past the wait, or another unit.
-    if (takeOwedAnswer (command) && job != nullptr)
+    if (takeOwedAnswer (command, arrivedAt) && job != nullptr)
         sendFrontOnceAnswered();
 }
 
-bool RequestEngine::takeOwedAnswer (std::uint8_t command)
+bool RequestEngine::takeOwedAnswer (std::uint8_t command, juce::uint32 arrivedAt)
 {
     if (! owed.take (command))
         return false;
 
-    lastExchange = clock.now();
+    noteExchange (arrivedAt);
     return true;
+}
+
+void RequestEngine::noteExchange (juce::uint32 moment)
+{
+    // An answer taken in late may have come before the last send.
+    if (deadlinePassed (moment, lastExchange))
+        lastExchange = moment;
 }
 
 void RequestEngine::oweFrontsAnswers()
@@ -147,10 +162,10 @@ void RequestEngine::oweFrontsAnswers()
     owed.owe (request.expectedReply, std::exchange (frontUnanswered, 0), request.answerNamesRequest);
 }
 
-void RequestEngine::noteAnswer()
+void RequestEngine::noteAnswer (juce::uint32 arrivedAt)
 {
     frontUnanswered = juce::jmax (0, frontUnanswered - 1);
-    lastExchange = clock.now();
+    noteExchange (arrivedAt);
 }
 
 void RequestEngine::sendFront()
@@ -174,8 +189,27 @@ void RequestEngine::sendFront()
     replyDeadline = lastExchange + replyTimeoutMs;
 }
 
+void RequestEngine::takeAnswersArrivedBy (juce::uint32 moment)
+{
+    while (receiver != nullptr && receiver->deliverNextArrivedBy (moment))
+    {}
+}
+
+void RequestEngine::takeAnswersInTime()
+{
+    // Each answer taken may have sent the next request, or ended the job, and so moved the
+    // deadline that the next one is judged by.
+    while (job != nullptr && receiver != nullptr
+            && receiver->deliverNextArrivedBy (awaitingReply ? replyDeadline : lastExchange + earlierAnswersWaitMs))
+    {}
+}
+
 void RequestEngine::checkReplyTimeout()
 {
+    // The deadline judges the unit, not the program: an answer that came before it, held up by a
+    // busy message thread, is taken before the deadline is looked at.
+    takeAnswersInTime();
+
     if (job == nullptr)
         return;
 
@@ -207,7 +241,7 @@ void RequestEngine::retryFront()
     finish (LinkResult::noValidReply);
 }
 
-void RequestEngine::handleReply (const std::vector<std::uint8_t>& body, int answerIndex)
+void RequestEngine::handleReply (const std::vector<std::uint8_t>& body, int answerIndex, juce::uint32 arrivedAt)
 {
     if (body.size() < 2)
         return;
@@ -220,12 +254,12 @@ void RequestEngine::handleReply (const std::vector<std::uint8_t>& body, int answ
     const auto status = body[1];
 
     if (job == nullptr || ! awaitingReply)
-        return takeEarlierAnswer (command);
+        return takeEarlierAnswer (command, arrivedAt);
 
     // Taken in before the request went out: owed to the sends before it, if to any.
     if (answerIndex < firstReplyIndex)
     {
-        takeOwedAnswer (command);
+        takeOwedAnswer (command, arrivedAt);
         return;
     }
 
@@ -237,10 +271,10 @@ void RequestEngine::handleReply (const std::vector<std::uint8_t>& body, int answ
         // A request whose answer names it went out while answers were still owed: an
         // acknowledgement names nothing to tell it from them, so it counts as one of those, and
         // this request's deadline decides whether it goes again.
-        if (job->front().answerNamesRequest && takeOwedAnswer (command))
+        if (job->front().answerNamesRequest && takeOwedAnswer (command, arrivedAt))
             return;
 
-        noteAnswer();
+        noteAnswer (arrivedAt);
 
         if (status == 0)
             stepDone();
@@ -259,12 +293,12 @@ void RequestEngine::handleReply (const std::vector<std::uint8_t>& body, int answ
 
     switch (decodeNibbles (body, payload) ? job->checkAnswer (command, payload) : LinkJob::AnswerCheck::malformed)
     {
-        case LinkJob::AnswerCheck::accepted:    noteAnswer(); stepDone(); break;
-        case LinkJob::AnswerCheck::malformed:   noteAnswer(); resendUnlessAnswerAwaited(); break;
+        case LinkJob::AnswerCheck::accepted:    noteAnswer (arrivedAt); stepDone(); break;
+        case LinkJob::AnswerCheck::malformed:   noteAnswer (arrivedAt); resendUnlessAnswerAwaited(); break;
 
         // Owed to an earlier request's send. Its own answer may still come; if not, the deadline
         // sends it again.
-        case LinkJob::AnswerCheck::stale:       takeOwedAnswer (command); break;
+        case LinkJob::AnswerCheck::stale:       takeOwedAnswer (command, arrivedAt); break;
     }
 }
 

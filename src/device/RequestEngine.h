@@ -22,6 +22,9 @@
     Only a frame that the request it would answer can be answered with counts: a frame with
     another letter is ignored, and one that is a request of its own, come back through a MIDI
     loop, is no answer at all.
+
+    Deadlines judge the unit: an answer that came before one counts as in time, however late a
+    busy message thread hands it over.
 */
 class RequestEngine
 {
@@ -63,13 +66,16 @@ private:
     void sendFront();
     void sendFrontOnceAnswered();
     bool awaitsEarlierAnswers();
-    void takeEarlierAnswer (std::uint8_t command);
-    bool takeOwedAnswer (std::uint8_t command);
+    void takeEarlierAnswer (std::uint8_t command, juce::uint32 arrivedAt);
+    bool takeOwedAnswer (std::uint8_t command, juce::uint32 arrivedAt);
     void oweFrontsAnswers();
-    void noteAnswer();
+    void noteAnswer (juce::uint32 arrivedAt);
+    void noteExchange (juce::uint32 moment);
     void resendUnlessAnswerAwaited();
+    void takeAnswersArrivedBy (juce::uint32 moment);
+    void takeAnswersInTime();
     void checkReplyTimeout();
-    void handleReply (const std::vector<std::uint8_t>& body, int answerIndex);
+    void handleReply (const std::vector<std::uint8_t>& body, int answerIndex, juce::uint32 arrivedAt);
     void retryFront();
     void stepDone();
     std::unique_ptr<LinkJob> end();

@@ -12,9 +12,10 @@
 
     No answer the unit gives is the same as a request (none with a request's letter has its
     length), so telling them apart needs no timing: a frame equal to any request kept is an echo.
-    Only the last few distinct requests are kept; an echo is back long before that many more went
-    out. Requests too long for the answer receiver to take in are not kept, as their echoes never
-    reach the link.
+    A software route buffers what it forwards, so an echo may come tens of milliseconds late, after
+    dozens of quick exchanges: enough distinct requests are kept for a whole read of every table,
+    far more than can go out in the time any echo takes. Requests too long for the answer receiver
+    to take in are not kept, as their echoes never reach the link.
 */
 class SentRequests
 {
@@ -29,7 +30,7 @@ public:
     */
     bool isEcho (const std::vector<std::uint8_t>& body) const;
 
-    static constexpr size_t maxKept = 32;
+    static constexpr size_t maxKept = 512;
 
 private:
     std::deque<std::vector<std::uint8_t>> bodies;   // newest last

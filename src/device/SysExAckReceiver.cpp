@@ -1,16 +1,18 @@
 #include "device/SysExAckReceiver.h"
 
-SysExAckReceiver::SysExAckReceiver (MidiBackend& b, const Filter& f, AckCallback ack, std::function<void()> timeout)
+SysExAckReceiver::SysExAckReceiver (MidiBackend& b, Clock& c, const Filter& f, AckCallback ack, std::function<void()> timeout)
     : onAck (std::move (ack)), onTimeout (std::move (timeout)),
-      backend (b), filter (f), destroyed (std::make_shared<std::atomic<bool>> (false))
+      backend (b), clock (c), filter (f)
 {
 }
 
 SysExAckReceiver::~SysExAckReceiver()
 {
-    destroyed->store (true);
+    // No input callback runs once the input has stopped, so none can trigger an update after the
+    // AsyncUpdater has gone.
     stop();
     input.reset();
+    cancelPendingUpdate();
 }
 
 bool SysExAckReceiver::start (const juce::String& inputIdentifier)
@@ -30,6 +32,13 @@ bool SysExAckReceiver::start (const juce::String& inputIdentifier)
     answerCount = 0;
     hasPayloadCallback = onPayload != nullptr;
     ++runNumber;
+
+    {
+        const std::lock_guard<std::mutex> sl (waitingLock);
+        waiting.clear();
+    }
+
+    startedAt = clock.now();
     active = true;
     input->start();
 
@@ -84,24 +93,31 @@ bool SysExAckReceiver::deactivate()
         input->stop();
 
     input.reset();
+
+    const std::lock_guard<std::mutex> sl (waitingLock);
+    waiting.clear();
     return true;
 }
 
 void SysExAckReceiver::timerCallback()
 {
-    if (deactivate())
+    ++callbacksRunning;
+
+    // Answers that came before the time-out are in time, however late they are taken in.
+    while (! deleteAfterCallback && active.load() && deliverNext (startedAt + (juce::uint32) filter.timeoutMs))
+    {}
+
+    if (! deleteAfterCallback && deactivate())
     {
         if (onTimeout)
-        {
-            ++callbacksRunning;
             onTimeout();
-            leaveCallback();
-        }
     }
     else
     {
         stopTimer();
     }
+
+    leaveCallback();
 }
 
 //==============================================================================
@@ -132,38 +148,72 @@ void SysExAckReceiver::handleIncomingMidiMessage (juce::MidiInput*, const juce::
          && (data[6] != filter.expectedCommand || (! filter.anyStatus && data[7] != filter.expectedStatus)))
         return;
 
-    const int index = answerCount.fetch_add (1);
-    std::vector<std::uint8_t> body;
+    Accepted accepted;
+    accepted.id = { data[4], data[5] };
+    accepted.status = data[7];
+    accepted.index = answerCount.fetch_add (1);
+    accepted.run = run;
+    accepted.arrivedAt = clock.now();
 
     if (hasPayloadCallback.load())
-        body.assign (data + 6, data + bodyEnd);
+        accepted.body.assign (data + 6, data + bodyEnd);
 
-    const std::array<std::uint8_t, 2> id { data[4], data[5] };
-    const std::uint8_t status = data[7];
-    auto flag = destroyed;
-
-    juce::MessageManager::callAsync ([this, flag, id, status, index, run, body = std::move (body)]
     {
-        if (! flag->load())
-            deliver (id, status, index, run, body);
-    });
+        const std::lock_guard<std::mutex> sl (waitingLock);
+        waiting.push_back (std::move (accepted));
+    }
+
+    triggerAsyncUpdate();
 }
 
-void SysExAckReceiver::deliver (std::array<std::uint8_t, 2> id, std::uint8_t status, int index, std::uint32_t run,
-                                const std::vector<std::uint8_t>& body)
+void SysExAckReceiver::handleAsyncUpdate()
+{
+    ++callbacksRunning;
+
+    while (! deleteAfterCallback && deliverNext (std::nullopt))
+    {}
+
+    leaveCallback();
+}
+
+bool SysExAckReceiver::deliverNextArrivedBy (juce::uint32 moment)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    return deliverNext (moment);
+}
+
+bool SysExAckReceiver::deliverNext (std::optional<juce::uint32> arrivedBy)
+{
+    Accepted next;
+
+    {
+        const std::lock_guard<std::mutex> sl (waitingLock);
+
+        if (waiting.empty() || (arrivedBy.has_value() && deadlinePassed (waiting.front().arrivedAt, *arrivedBy)))
+            return false;
+
+        next = std::move (waiting.front());
+        waiting.pop_front();
+    }
+
+    deliver (next);   // may delete this receiver
+    return true;
+}
+
+void SysExAckReceiver::deliver (const Accepted& answer)
 {
     // Answers accepted before a stop or a restart belong to an earlier run.
-    if (! active.load() || run != runNumber.load())
+    if (! active.load() || answer.run != runNumber.load())
         return;
 
     ++callbacksRunning;
 
     if (onPayload)
-        onPayload (body, index);
+        onPayload (answer.body, answer.index, answer.arrivedAt);
     else if (onAck)
-        onAck (id, status, index);
+        onAck (answer.id, answer.status, answer.index);
 
-    if (filter.maxAcks > 0 && index + 1 >= filter.maxAcks)
+    if (filter.maxAcks > 0 && answer.index + 1 >= filter.maxAcks)
         stop();
 
     leaveCallback();

@@ -1,22 +1,31 @@
 #pragma once
 
+#include "device/Clock.h"
 #include "device/MidiBackend.h"
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 /** Listens on one MIDI input for the maker's SysEx answers, keeps those that pass its filter and
     hands each to the message thread.
 
-    Acceptance runs on the MIDI input thread and only copies and posts; every callback runs on the
-    message thread. A posted answer is dropped when the receiver has been destroyed, stopped or
-    restarted since it was accepted.
+    Acceptance runs on the MIDI input thread and only copies, notes the moment on the clock and
+    queues; every callback runs on the message thread. A queued answer is dropped when the receiver
+    has been stopped or restarted since it was accepted.
+
+    A busy message thread may take an answer in long after it came. An owner about to judge a
+    deadline first takes, with deliverNextArrivedBy(), the answers that came before it: the unit
+    was in time, whatever the program was doing meanwhile.
 */
 class SysExAckReceiver final : public juce::MidiInputCallback,
-                               private juce::Timer
+                               private juce::Timer,
+                               private juce::AsyncUpdater
 {
 public:
     struct Filter
@@ -33,7 +42,8 @@ public:
 
     using AckCallback = std::function<void (std::array<std::uint8_t, 2> id, std::uint8_t status, int index)>;
 
-    SysExAckReceiver (MidiBackend& backend, const Filter& filter,
+    /** The clock notes when each answer came; the owner's deadlines are measured on the same one. */
+    SysExAckReceiver (MidiBackend& backend, Clock& clock, const Filter& filter,
                       AckCallback onAck = {}, std::function<void()> onTimeout = {});
     ~SysExAckReceiver() override;
 
@@ -54,11 +64,18 @@ public:
     /** Answers accepted since the last start: the index that the next accepted answer gets. */
     int getAnswerCount() const noexcept { return answerCount.load(); }
 
+    /** Hands over now the oldest answer still waiting for the message thread, when it came no later
+        than the moment on the clock; true when one was handed over. Call it again after each, as
+        its callback may have moved the deadline; the callback may also have deleted the receiver
+        (through deleteLater), which the owner's pointer then shows.
+    */
+    bool deliverNextArrivedBy (juce::uint32 moment);
+
     AckCallback onAck;
     std::function<void()> onTimeout;
-    /** When set (before start), receives the answer body [command, status, nibbles...] and the
-        answer's index instead of onAck. */
-    std::function<void (const std::vector<std::uint8_t>& body, int index)> onPayload;
+    /** When set (before start), receives the answer body [command, status, nibbles...], the
+        answer's index and the moment it came, instead of onAck. */
+    std::function<void (const std::vector<std::uint8_t>& body, int index, juce::uint32 arrivedAt)> onPayload;
 
     /** The longest answer body any command can validly carry (a table chunk); longer ones are dropped. */
     static constexpr size_t maxBodySize = 2 + 2 * 262;
@@ -67,10 +84,21 @@ public:
     void handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage&) override;
 
 private:
+    struct Accepted
+    {
+        std::array<std::uint8_t, 2> id {};
+        std::uint8_t status = 0;
+        int index = 0;
+        std::uint32_t run = 0;
+        juce::uint32 arrivedAt = 0;
+        std::vector<std::uint8_t> body;
+    };
+
     void timerCallback() override;
+    void handleAsyncUpdate() override;
     bool deactivate();    // true when it was listening
-    void deliver (std::array<std::uint8_t, 2> id, std::uint8_t status, int index, std::uint32_t run,
-                  const std::vector<std::uint8_t>& body);
+    bool deliverNext (std::optional<juce::uint32> arrivedBy);
+    void deliver (const Accepted&);
     void leaveCallback();
 
     // Message thread only: how many of this receiver's callbacks are running, and whether it was
@@ -79,13 +107,17 @@ private:
     bool deleteAfterCallback = false;
 
     MidiBackend& backend;
+    Clock& clock;
     const Filter filter;
     std::atomic<bool> active { false };
     std::atomic<int> answerCount { 0 };
     std::atomic<std::uint32_t> runNumber { 0 };   // changes at every start and stop
     std::atomic<bool> hasPayloadCallback { false };
-    std::shared_ptr<std::atomic<bool>> destroyed;
+    juce::uint32 startedAt = 0;
     std::unique_ptr<MidiInputPort> input;
+
+    std::mutex waitingLock;
+    std::deque<Accepted> waiting;   // accepted, in the order they came, not yet handed over
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SysExAckReceiver)
 };

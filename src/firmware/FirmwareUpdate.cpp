@@ -140,6 +140,7 @@ bool FirmwareUpdate::requestUpdateMode()
 
 void FirmwareUpdate::tick()
 {
+    takeAcksInTime();
     const auto now = clock.now();
 
     switch (stage)
@@ -220,7 +221,7 @@ void FirmwareUpdate::openUpdatePort()
     filter.expectedCommand = SysExCommand::acknowledge;
     filter.anyStatus = true;
 
-    updateReceiver = std::make_unique<SysExAckReceiver> (backend, filter,
+    updateReceiver = std::make_unique<SysExAckReceiver> (backend, clock, filter,
                                                          [this] (std::array<std::uint8_t, 2>, std::uint8_t status, int index)
                                                          {
                                                              handleAck (status, index);
@@ -249,6 +250,16 @@ void FirmwareUpdate::sendAwaited (const juce::MidiMessage& message, juce::uint32
 
     awaiting = true;
     deadline = clock.now() + waitMs;
+}
+
+void FirmwareUpdate::takeAcksInTime()
+{
+    // The unit's acknowledgement may have come before its deadline and still wait for a message
+    // thread that was held up: the unit was in time, so it is taken before the deadline is judged.
+    // Each one taken may send the next block and so move the deadline.
+    while ((stage == Stage::erasing || stage == Stage::sending) && awaiting && updateReceiver != nullptr
+            && updateReceiver->deliverNextArrivedBy (deadline))
+    {}
 }
 
 void FirmwareUpdate::handleAck (std::uint8_t status, int answerIndex)

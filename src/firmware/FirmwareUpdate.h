@@ -50,6 +50,7 @@ private:
     void tick();
     bool requestUpdateMode();
     void openUpdatePort();
+    void takeAcksInTime();
     void handleAck (std::uint8_t status, int answerIndex);
     void handleBlockAck (std::uint8_t status);
     void sendNextMessages();

@@ -52,7 +52,7 @@ void FlashErase::start (std::function<void (Result)> onDone)
     filter.maxAcks = 1;
 
     timer.stopTimer();
-    receiver = std::make_unique<SysExAckReceiver> (backend, filter);
+    receiver = std::make_unique<SysExAckReceiver> (backend, clock, filter);
     receiver->onAck = [this, onDone] (std::array<std::uint8_t, 2>, std::uint8_t, int) { finish (onDone, Result::erased); };
 
     if (! receiver->start (state.getInputIdentifier()))
@@ -64,10 +64,14 @@ void FlashErase::start (std::function<void (Result)> onDone)
     output->sendMessageNow (makeCommandMessage (SysExCommand::erase));
     output.reset();
 
-    // The wait is measured on the link's clock; a request dropped meanwhile (the unit was
-    // unplugged, or a later erase replaced it) reports nothing.
+    // The wait is measured on the link's clock, and an acknowledgement that came before its end
+    // counts however late a busy message thread takes it in; a request dropped meanwhile (the
+    // unit was unplugged, or a later erase replaced it) reports nothing.
     timer.callback = [this, onDone, deadline = clock.now() + FirmwareUpdate::eraseWaitMs]
     {
+        while (receiver != nullptr && receiver->deliverNextArrivedBy (deadline))
+        {}
+
         if (receiver == nullptr)
             timer.stopTimer();
         else if (deadlinePassed (clock.now(), deadline))

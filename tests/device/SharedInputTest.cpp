@@ -26,6 +26,10 @@ namespace
         { "the echo comes before the answer",                0, 0 },
         { "the echo comes after the answer",                 3, 0 },
         { "echoes come and go before a slower unit answers", 1, 30 },
+
+        // A software route buffers what it forwards: each echo comes after the unit's answer and
+        // after the next requests went out.
+        { "echoes come 40 ms late through a buffering route", 40, 5 },
     };
 
     /** The real shell in a window with one unit on an input as given. */

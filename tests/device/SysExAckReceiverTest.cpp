@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "device/SysExAckReceiver.h"
+#include "support/ManualClock.h"
 #include "support/MessagePump.h"
 #include "support/VirtualMidiBackend.h"
 
@@ -70,7 +71,7 @@ TEST_F (ReceiverTest, FilterDecidesWhatIsDelivered)
     for (auto& c : cases)
     {
         int count = 0;
-        SysExAckReceiver receiver (backend, c.filter, [&] (auto, auto, auto) { ++count; });
+        SysExAckReceiver receiver (backend, systemClock(), c.filter, [&] (auto, auto, auto) { ++count; });
         ASSERT_TRUE (receiver.start ("in"));
         feed ({ c.message });
         EXPECT_EQ (count, c.delivered ? 1 : 0) << c.name;
@@ -83,7 +84,7 @@ TEST_F (ReceiverTest, DeliversIdsStatusIndexAndPayloadOnTheMessageThread)
     all.anyCommand = true;
 
     std::vector<Ack> acks;
-    SysExAckReceiver receiver (backend, all, [&] (auto id, auto status, auto index)
+    SysExAckReceiver receiver (backend, systemClock(), all, [&] (auto id, auto status, auto index)
     {
         EXPECT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
         acks.push_back ({ id, status, index });
@@ -101,7 +102,7 @@ TEST_F (ReceiverTest, DeliversIdsStatusIndexAndPayloadOnTheMessageThread)
 
     std::vector<Bytes> bodies;
     receiver.stop();
-    receiver.onPayload = [&] (const Bytes& body, int) { bodies.push_back (body); };
+    receiver.onPayload = [&] (const Bytes& body, int, juce::uint32) { bodies.push_back (body); };
     ASSERT_TRUE (receiver.start ("in"));
     feed ({ answer ('w', 0, { 1, 2, 3, 4 }) });
 
@@ -115,8 +116,8 @@ TEST_F (ReceiverTest, OversizedAnswersAreDropped)
     SysExAckReceiver::Filter all;
     all.anyCommand = true;
     std::vector<size_t> sizes;
-    SysExAckReceiver receiver (backend, all);
-    receiver.onPayload = [&] (const Bytes& body, int) { sizes.push_back (body.size()); };
+    SysExAckReceiver receiver (backend, systemClock(), all);
+    receiver.onPayload = [&] (const Bytes& body, int, juce::uint32) { sizes.push_back (body.size()); };
     ASSERT_TRUE (receiver.start ("in"));
 
     feed ({ answer ('q', 0, Bytes (2 * 262, 1)), answer ('q', 0, Bytes (2 * 262 + 2, 1)), answer ('o', 0, Bytes (100000, 1)) });
@@ -132,7 +133,7 @@ TEST_F (ReceiverTest, AnswerLimitStopsAndDropsTheRest)
     once.maxAcks = 1;
 
     int count = 0;
-    SysExAckReceiver receiver (backend, once, [&] (auto, auto, auto) { ++count; });
+    SysExAckReceiver receiver (backend, systemClock(), once, [&] (auto, auto, auto) { ++count; });
     ASSERT_TRUE (receiver.start ("in"));
 
     // Both are accepted on the input thread before the first delivery runs.
@@ -150,7 +151,7 @@ TEST_F (ReceiverTest, TimeoutFiresOnceAndLaterAnswersAreIgnored)
     f.timeoutMs = 50;
 
     int acks = 0, timeouts = 0;
-    SysExAckReceiver receiver (backend, f, [&] (auto, auto, auto) { ++acks; }, [&] { ++timeouts; });
+    SysExAckReceiver receiver (backend, systemClock(), f, [&] (auto, auto, auto) { ++acks; }, [&] { ++timeouts; });
     ASSERT_TRUE (receiver.start ("in"));
 
     ASSERT_TRUE (pumpUntil ([&] { return timeouts > 0; }));
@@ -167,7 +168,7 @@ TEST_F (ReceiverTest, NothingFromAnEarlierRunOrAfterStop)
     f.expectedCommand = 'z';
 
     std::vector<int> indices;
-    SysExAckReceiver receiver (backend, f, [&] (auto, auto, int index) { indices.push_back (index); });
+    SysExAckReceiver receiver (backend, systemClock(), f, [&] (auto, auto, int index) { indices.push_back (index); });
     ASSERT_TRUE (receiver.start ("in"));
 
     // Accepted but not yet delivered when the receiver restarts.
@@ -194,7 +195,7 @@ TEST_F (ReceiverTest, DestroyedReceiverIsNeverCalled)
     f.anyCommand = true;
     int count = 0;
 
-    auto receiver = std::make_unique<SysExAckReceiver> (backend, f, [&] (auto, auto, auto) { ++count; });
+    auto receiver = std::make_unique<SysExAckReceiver> (backend, systemClock(), f, [&] (auto, auto, auto) { ++count; });
     ASSERT_TRUE (receiver->start ("in"));
 
     for (int i = 0; i < 20; ++i)
@@ -208,7 +209,7 @@ TEST_F (ReceiverTest, DestroyedReceiverIsNeverCalled)
 
 TEST_F (ReceiverTest, StartFailsWhenTheInputWontOpen)
 {
-    SysExAckReceiver receiver (backend, {});
+    SysExAckReceiver receiver (backend, systemClock(), {});
     EXPECT_FALSE (receiver.start ("missing"));
     backend.setOpenFails ("in", true);
     EXPECT_FALSE (receiver.start ("in"));
@@ -223,7 +224,7 @@ TEST_F (ReceiverTest, DeletedLaterFromItsOwnCallbackItTakesNothingMore)
     int count = 0;
 
     std::unique_ptr<SysExAckReceiver> receiver;
-    receiver = std::make_unique<SysExAckReceiver> (backend, all, [&] (auto, auto, auto)
+    receiver = std::make_unique<SysExAckReceiver> (backend, systemClock(), all, [&] (auto, auto, auto)
     {
         ++count;
         SysExAckReceiver::deleteLater (receiver);
@@ -250,12 +251,12 @@ namespace
 
         SysExAckReceiver::Filter all;
         all.anyCommand = true;
-        receiver = std::make_unique<SysExAckReceiver> (backend, all);
+        receiver = std::make_unique<SysExAckReceiver> (backend, systemClock(), all);
 
         auto token = std::make_shared<int>();
         receiverAlive = token;
         receiver->onTimeout = [token = std::move (token)] {};   // lives exactly as long as the receiver
-        receiver->onPayload = [] (const std::vector<std::uint8_t>&, int)
+        receiver->onPayload = [] (const std::vector<std::uint8_t>&, int, juce::uint32)
         {
             called = true;
             SysExAckReceiver::deleteLater (receiver);
@@ -279,4 +280,37 @@ TEST_F (ReceiverTest, DeletedLaterFromItsCallbackAfterTheLoopWasToldToStopItOutl
     // Telling the message loop to stop lasts for the whole process, so this runs in a child.
     GTEST_FLAG_SET (death_test_style, "threadsafe");
     EXPECT_EXIT (deleteLaterWhileTheLoopStops (backend), ::testing::ExitedWithCode (0), "");
+}
+
+TEST_F (ReceiverTest, AnswersHeldUpByABusyMessageThreadAreHandedOverByWhenTheyCame)
+{
+    // Three answers come at 1000, 1200 and 1500 on the clock while the message thread takes
+    // nothing in; an owner judging a deadline at 1200 takes the first two, in order, and no more.
+    ManualClock clock (1000);
+    SysExAckReceiver::Filter all;
+    all.anyCommand = true;
+
+    std::vector<std::pair<int, juce::uint32>> taken;
+    SysExAckReceiver receiver (backend, clock, all);
+    receiver.onPayload = [&] (const Bytes&, int index, juce::uint32 arrivedAt) { taken.emplace_back (index, arrivedAt); };
+    ASSERT_TRUE (receiver.start ("in"));
+
+    for (auto step : { 0, 200, 300 })
+    {
+        clock.advance ((juce::uint32) step);
+        backend.sendFromDevice ("in", answer ('z', 0));
+        backend.waitUntilDelivered();
+    }
+
+    EXPECT_FALSE (receiver.deliverNextArrivedBy (999));
+
+    while (receiver.deliverNextArrivedBy (1200))
+    {}
+
+    using Taken = std::vector<std::pair<int, juce::uint32>>;
+    EXPECT_EQ (taken, (Taken { { 0, 1000 }, { 1, 1200 } }));
+
+    // The usual delivery hands over the rest, once each.
+    pumpFor (20);
+    EXPECT_EQ (taken, (Taken { { 0, 1000 }, { 1, 1200 }, { 2, 1500 } }));
 }

@@ -30,7 +30,7 @@ inline bool repeatUntil (const std::function<bool()>& condition, const std::func
 /** Runs the message loop until the condition holds or the time is up; returns the condition. */
 inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = generousWaitMs)
 {
-    return repeatUntil (condition, [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (5); }, timeoutMs);
+    return repeatUntil (condition, [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (1); }, timeoutMs);
 }
 
 /** A message posted now: once it has been handled, so has everything posted before it. */
