@@ -102,11 +102,11 @@ void FirmwareUpdate::start (const juce::File& imageFile, std::function<void (flo
     awaiting = false;
 
     // Another unit of the model may already wait in update mode: the flashed unit is the one whose
-    // update-mode port was not there when it was asked to reboot, or its own when it is already there.
+    // update-mode port was not known when it was asked to reboot, or its own when it is already there.
     if (state.isInUpdateMode())
         updateInputId = flashedInputId;
     else
-        listedPorts = listModelPorts (true);
+        listedPorts = listKnownPorts (true);
 
     link.pauseTick();
     enterPhase (Phase::rebooting);
@@ -353,7 +353,7 @@ void FirmwareUpdate::restartUnit()
     enterPhase (Phase::restarting);
 
     // A second unit of the model that is already running must not pass for the flashed one.
-    listedPorts = listModelPorts (false);
+    listedPorts = listKnownPorts (false);
 
     if (updateOutput != nullptr)
         updateOutput->sendMessageNow (makeCommandMessage (SysExCommand::restart));
@@ -397,12 +397,22 @@ std::optional<PortMatch> FirmwareUpdate::findUnitPort (bool updateMode)
     return std::nullopt;
 }
 
-juce::StringArray FirmwareUpdate::listModelPorts (bool updateMode)
+juce::StringArray FirmwareUpdate::listKnownPorts (bool updateMode)
 {
     juce::StringArray inputs;
 
     for (auto& port : scanModelPorts (updateMode))
         inputs.add (port.inputIdentifier);
+
+    // A port that drops out just as this scan runs (a loose cable, a hub short of power) would pass
+    // for the flashed unit's when it comes back: the link's own list, from its last scan before the
+    // update paused it, still has it. The flashed unit's own port is left out, since it normally
+    // comes back under the same identifier after the restart. A twin that comes back under a new
+    // identifier is not told apart: units carry no serial number, so nothing on the link says
+    // which of two alike it is.
+    for (auto& unit : state.getUnitsForDefinition (modelKey))
+        if (unit.inputIdentifier != flashedInputId && DeviceState::isUpdateModeName (unit.deviceName) == updateMode)
+            inputs.addIfNotAlreadyThere (unit.inputIdentifier);
 
     return inputs;
 }

@@ -60,7 +60,10 @@ private:
     void enterPhase (Phase);
     std::vector<PortMatch> scanModelPorts (bool updateMode);
     std::optional<PortMatch> findUnitPort (bool updateMode);
-    juce::StringArray listModelPorts (bool updateMode);
+    /** The input identifiers of the model's other units with ports of this kind, as scanned now
+        and as the link last listed them.
+    */
+    juce::StringArray listKnownPorts (bool updateMode);
     bool isUnitPortRunning();
     void finish (Result);
 
@@ -79,7 +82,7 @@ private:
     std::vector<juce::MidiMessage> messages;
     int blockIndex = 0, totalDataBlocks = 0, ackedBlocks = 0, blockResends = 0;
     juce::String modelKey, flashedInputId, flashedOutputId, updateInputId, updateOutputId, reselectInputId;
-    juce::StringArray listedPorts;   // the model's ports of the awaited kind when the reboot or the restart was asked for
+    juce::StringArray listedPorts;   // other units' ports of the awaited kind known when the reboot or the restart was asked for
     std::unique_ptr<MidiOutputPort> updateOutput;
     std::unique_ptr<SysExAckReceiver> updateReceiver;
     bool awaiting = false;

@@ -1030,3 +1030,124 @@ INSTANTIATE_TEST_SUITE_P (Rewrites, FirmwarePageRewriteTest, ::testing::Values (
     RewriteCase { "anotherModelsImageBeforeStart", true, rewriteAs ("ithrane", "2.0.0", threeBlocks),
                   {}, {}, "Choose a valid firmware file", Palette::dimText, {} }
 ), [] (const ::testing::TestParamInfo<RewriteCase>& p) { return std::string (p.param.name); });
+
+//==============================================================================
+namespace
+{
+    /** A moment of the flash: FLASH confirmed (its first phase shows), or a frame of the update
+        going out with this command byte.
+    */
+    constexpr int flashConfirmed = 0, never = -1;
+
+    bool isUpdateFrame (int command)
+    {
+        return command == 'z' || command == '|' || command == '}' || command == 0x7E || command == 0x7F;
+    }
+}
+
+struct TwinCase
+{
+    const char* name;
+    bool twinInUpdateMode;    // else it runs
+    int dropsOut = never;     // the moment the twin's port goes
+    int comesBack = never;    // the moment it is back
+};
+
+void PrintTo (const TwinCase& c, std::ostream* os)    { *os << c.name; }
+
+using FirmwarePageTwinTest = FirmwarePageCaseTest<TwinCase>;
+
+TEST_P (FirmwarePageTwinTest, FlashWritesAndSelectsOnlyTheUnitTheConfirmationNamed)
+{
+    const auto& c = GetParam();
+    auto& named = h.addUnit (Model::veloria, "Veloria", "veloria-a");
+    auto& twin = h.addUnit (Model::veloria, "Veloria", "veloria-b");
+    const std::array<SimulatedUnit*, 2> otherModels { &h.addUnit (Model::ithrane), &h.addUnit (Model::zandrel) };
+    named.setVersionText ("3.0.0");
+    twin.setVersionText ("1.2.3");
+
+    if (c.twinInUpdateMode)
+        twin.enterUpdateModeNow();
+
+    h.rescan();
+    openFirmware ("veloria");
+    pick (named.getIdentifier());
+    ASSERT_TRUE (choose (writeImage ("veloria.vtmfw")));
+    ASSERT_EQ (statusText(), "Ready to flash");
+
+    const auto reachMoment = [&] (int moment)
+    {
+        if (moment == c.dropsOut)
+            twin.unplug();
+
+        if (moment == c.comesBack)
+            twin.plugIn();
+    };
+
+    // Every status shown is a moment: the first may take the twin's port away, and each notes
+    // whether the named unit is back, on its normal port, and selected.
+    LabelLog statuses (page.getStatusLabel(), [&]
+    {
+        if (statusText() == "Rebooting into update mode" + ellipsis)
+            reachMoment (flashConfirmed);
+
+        return named.isPluggedIn() && ! named.isInUpdateMode() && h.state().getInputIdentifier() == named.getIdentifier();
+    });
+
+    // The other models' ports come and go all through the flash.
+    const auto listener = h.backend.addSentListener ([&] (const juce::String&, const juce::MidiMessage& m)
+    {
+        const int command = m.getRawDataSize() >= 8 ? m.getRawData()[6] : never;
+
+        if (! isUpdateFrame (command))
+            return;
+
+        reachMoment (command);
+
+        for (auto* unit : otherModels)
+            unit->isPluggedIn() ? unit->unplug() : unit->plugIn();
+    });
+
+    ASSERT_NE (pressStart(), nullptr);
+    ASSERT_TRUE (confirmAndWait());
+    h.backend.removeSentListener (listener);
+
+    for (auto* unit : otherModels)
+        unit->plugIn();
+
+    h.settle();
+
+    EXPECT_EQ (blocksOf (named), threeBlocks());
+    EXPECT_EQ (named.countReceived ('|'), 1);
+    EXPECT_GE (named.countReceived ('}'), 1);
+
+    for (auto& unit : h.units)
+    {
+        if (unit.get() == &named)
+            continue;
+
+        SCOPED_TRACE (unit->getIdentifier());
+        EXPECT_TRUE (unit->getBlocks().empty());
+
+        for (int command : { 'z', '|', '}' })
+            EXPECT_EQ (unit->countReceived ((juce::uint8) command), 0) << (char) command;
+    }
+
+    EXPECT_EQ (twin.isInUpdateMode(), c.twinInUpdateMode);
+
+    const auto complete = statuses.texts.indexOf ("Upload complete");
+    ASSERT_GE (complete, 0) << statuses.texts.joinIntoString (", ");
+    EXPECT_TRUE (statuses.samples[(size_t) complete]) << "the named unit back and selected at the verdict";
+    EXPECT_EQ (statusText(), "Upload complete");
+    EXPECT_EQ (h.state().getInputIdentifier(), named.getIdentifier());
+    ASSERT_TRUE (pumpUntil ([this] { return page.getDeviceRows()[3].value != "-"; }));
+    EXPECT_EQ (page.getDeviceRows()[3].value, juce::String ("v3.0.0"));
+}
+
+INSTANTIATE_TEST_SUITE_P (Twins, FirmwarePageTwinTest, ::testing::Values (
+    TwinCase { "twinWaitsInUpdateMode", true },
+    TwinCase { "twinInUpdateModeDropsOutAsFlashIsConfirmed", true, flashConfirmed, 'z' },
+    TwinCase { "twinRuns", false },
+    // Gone as the image is verified, back as the flashed unit is told to restart.
+    TwinCase { "runningTwinDropsOutAcrossTheRestart", false, 0x7F, '}' }
+), [] (const ::testing::TestParamInfo<TwinCase>& p) { return std::string (p.param.name); });
