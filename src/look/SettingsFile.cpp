@@ -1,4 +1,5 @@
 #include "look/SettingsFile.h"
+#include "filesystem/FullPath.h"
 #include "filesystem/TemporaryFileBeside.h"
 #include "look/PropertiesFileText.h"
 
@@ -118,7 +119,7 @@ juce::File getLastFolder (const juce::String& name)
 {
     auto path = readSetting (lastFolderKey (name));
 
-    if (juce::File::isAbsolutePath (path))
+    if (isFullPath (path))
     {
         juce::File folder (path);
 

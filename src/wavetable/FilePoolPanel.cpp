@@ -1,4 +1,5 @@
 #include "wavetable/FilePoolPanel.h"
+#include "filesystem/FullPath.h"
 #include "look/SettingsFile.h"
 #include "wavetable/codecs/SlotAudio.h"
 
@@ -23,8 +24,10 @@ namespace
         lines.addLines (stored);
         pool.ensureStorageAllocated (lines.size());
 
+        // A row that is no full path names no file: taken for one, it would be looked for in the
+        // folder the program was started from.
         for (auto& line : lines)
-            if (line.containsNonWhitespaceChars())
+            if (isFullPath (line))
                 pool.add (std::move (line));
 
         return pool;
@@ -118,16 +121,26 @@ bool FilePoolPanel::isAcceptableFile (const juce::File& file) const
     return SlotAudio::isReadableAudioFile (formatManager, file);
 }
 
+bool FilePoolPanel::isAcceptablePath (const juce::String& path) const
+{
+    return isFullPath (path) && isAcceptableFile (juce::File (path));
+}
+
 void FilePoolPanel::addFiles (const juce::StringArray& pathsToAdd)
 {
     // The disk is asked before the stored list is read, so that reading and saving it stay close.
-    juce::StringArray acceptable;
+    juce::StringArray acceptable, refused;
     PathSet seen;
     seen.reserve ((size_t) pathsToAdd.size());
 
+    // The stored list keeps one path a line: a path with a line break would come back from it as
+    // pieces, each taken for a file of its own.
     for (const auto& path : pathsToAdd)
-        if (path.containsNonWhitespaceChars() && seen.insert (path).second && isAcceptableFile (juce::File (path)))
-            acceptable.add (path);
+        if (seen.insert (path).second && isAcceptablePath (path))
+            (path.containsAnyOf ("\r\n") ? refused : acceptable).add (path);
+
+    if (! refused.isEmpty() && onFilesRefused != nullptr)
+        onFilesRefused (refused);
 
     if (acceptable.isEmpty())
         return;
@@ -364,8 +377,10 @@ void FilePoolPanel::mouseUp (const juce::MouseEvent& e)
 //==============================================================================
 bool FilePoolPanel::isInterestedInFileDrag (const juce::StringArray& files)
 {
+    // One whose path holds a line break too: the pool says why it does not list it, where the
+    // page behind it would take the drop in silence.
     for (const auto& path : files)
-        if (isAcceptableFile (juce::File (path)))
+        if (isAcceptablePath (path))
             return true;
 
     return false;
@@ -389,7 +404,9 @@ void FilePoolPanel::filesDropped (const juce::StringArray& files, int, int)
 
     if (! files.isEmpty())
     {
-        rememberLastFolder ("audio", juce::File (files[0]));
+        if (isFullPath (files[0]))
+            rememberLastFolder ("audio", juce::File (files[0]));
+
         addFiles (files);
     }
 

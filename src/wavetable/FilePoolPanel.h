@@ -8,7 +8,12 @@
 /** FILES: the audio files the user keeps at hand while filling slots. Files are added with ADD…
     or by dropping them here, and removed with REMOVE or Delete (never from the disk). A
     double-click or Return hands a row's file to onFileChosen; dragging rows out describes the
-    first existing one as "vtm-pool:" + its path. The list is kept in the settings file.
+    first existing one as "vtm-pool:" + its path.
+
+    The list is kept in the settings file, one full path a line. A path with a line break cannot
+    be kept so, and is refused where it would enter the list; a stored row that is no full path
+    (edited by hand, or what an earlier version left of such a path) names no file and is left
+    out, and so leaves the stored list at its next change.
 */
 class FilePoolPanel : public juce::Component,
                       public juce::FileDragAndDropTarget,
@@ -21,6 +26,8 @@ public:
 
     std::function<void (const juce::File&)> onFileChosen;
     std::function<void()> onClose;
+    /** Audio files that were to be added but that the list cannot keep: their paths hold a line break. */
+    std::function<void (const juce::StringArray& paths)> onFilesRefused;
 
     static constexpr const char* settingKey = "wavetable.filePool";
     static constexpr const char* dragPrefix = "vtm-pool:";
@@ -34,7 +41,8 @@ public:
     bool isAcceptableFile (const juce::File&) const;
 
     /** Appends the acceptable paths not stored yet; saves only when something was added. Like
-        every change, it reads the stored list first and shows the list it saves.
+        every change, it reads the stored list first and shows the list it saves. Acceptable
+        files whose paths hold a line break go to onFilesRefused instead.
     */
     void addFiles (const juce::StringArray& pathsToAdd);
     void removeSelectedFiles();
@@ -78,6 +86,8 @@ private:
         FilePoolPanel& panel;
     };
 
+    /** A full path to an acceptable file. */
+    bool isAcceptablePath (const juce::String&) const;
     /** Applies change to the list as stored now, saves the result and shows it. */
     void changePool (const std::function<void (juce::StringArray&)>& change);
     void showPaths (const juce::StringArray&);

@@ -40,6 +40,14 @@ WavetablePage::WavetablePage (DeviceController& controller)
         rememberLastFolder ("audio", file);
         requestImport (file);
     };
+    filePool->onFilesRefused = [this] (const juce::StringArray& refused)
+    {
+        const juce::File first (refused[0]);
+        const auto others = refused.size() - 1;
+        const auto why = others == 0 ? " has a line break in its path"
+                                     : " and " + juce::String (others) + " more have line breaks in their paths";
+        showFileFailure (joinStatus ("Not added to FILES", first.getFileName() + why), first);
+    };
 
     for (auto* child : std::initializer_list<juce::Component*> { &morphPad, &slotGrid, &cycleEditor })
         addAndMakeVisible (child);

@@ -1,5 +1,6 @@
 #include "wavetable/WavetablePage.h"
 #include "filesystem/FileStillThere.h"
+#include "filesystem/FullPath.h"
 #include "look/SettingsFile.h"
 #include "wavetable/ImportOptionsDialog.h"
 #include "wavetable/codecs/SlotAudio.h"
@@ -55,13 +56,13 @@ juce::String WavetablePage::poolFileOf (const SourceDetails& details)
         return {};
 
     const auto path = description.substring (prefix.length());
-    return juce::File::isAbsolutePath (path) ? path : juce::String();
+    return isFullPath (path) ? path : juce::String();
 }
 
 juce::String WavetablePage::firstSetFile (const juce::StringArray& files)
 {
     for (const auto& path : files)
-        if (juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile()
+        if (isFullPath (path) && juce::File (path).existsAsFile()
             && juce::File (path).hasFileExtension (WavetableSetFile::fileExtension))
             return path;
 
@@ -71,7 +72,7 @@ juce::String WavetablePage::firstSetFile (const juce::StringArray& files)
 juce::String WavetablePage::firstAudioFile (const juce::StringArray& files)
 {
     for (const auto& path : files)
-        if (juce::File::isAbsolutePath (path) && SlotAudio::isReadableAudioFile (formatManager, juce::File (path)))
+        if (isFullPath (path) && SlotAudio::isReadableAudioFile (formatManager, juce::File (path)))
             return path;
 
     return {};
@@ -185,7 +186,7 @@ void WavetablePage::filesDropped (const juce::StringArray& files, int x, int y)
     // The page took the drag for a file that has gone since.
     for (const auto& path : files)
     {
-        if (juce::File::isAbsolutePath (path) && ! juce::File (path).exists())
+        if (isFullPath (path) && ! juce::File (path).exists())
         {
             showFileFailure (fileGoneStatus (juce::File (path)), juce::File (path));
             return;

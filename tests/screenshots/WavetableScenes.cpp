@@ -1,6 +1,7 @@
 // The WAVETABLE page: the factory set, a recording imported into the selected slot, a float
 // recording with a damaged stretch imported, the file pool open, the pool after a large drop and
-// removal, the import options, the question
+// removal, a drop whose file the pool refuses for a line break in its name, the import options,
+// the question
 // before a save replaces a file, a set saved under a name as long as the file system takes, one
 // saved over a set whose extension is in capitals, a chosen file that has gone before it could
 // be read, and long set names: in the OPEN SET question and on the status line once opened.
@@ -162,6 +163,22 @@ static const RegisterScreenshot poolAfterLargeDrop ("wavetable-file-pool-large-d
     pool.selectPaths (everyThird);
     pool.removeSelectedFiles();
     pool.selectPaths ({ library[2993], library[2996] });   // near the end, where a drop leaves the view
+    return snapshotWindow (window);
+});
+
+static const RegisterScreenshot poolRefusesALineBreak ("wavetable-file-pool-line-break", []
+{
+    // A download whose name holds a line break, dropped with another file: that one is added.
+    WavetableScene s;
+    writeSetting (FilePoolPanel::settingKey,
+                  juce::StringArray (s.writeTone ("bowed-low.wav", 98.0).getFullPathName(),
+                                     s.writeTone ("reed-a2.wav", 110.0).getFullPathName()).joinIntoString ("\n"));
+
+    auto& window = s.open();
+    auto& pool = s.page().getFilePool();
+    pool.setVisible (true);
+    pool.filesDropped ({ s.writeTone ("harmonium-drone.wav", 146.8).getFullPathName(),
+                         s.writeTone ("field recording\nharbour at night.wav", 73.4).getFullPathName() }, 10, 10);
     return snapshotWindow (window);
 });
 

@@ -97,6 +97,16 @@ void TestWindow::drag (juce::Point<int> from, juce::Point<int> to)
     mouseUp (to);
 }
 
+bool TestWindow::dropFiles (const juce::StringArray& files, juce::Point<int> position)
+{
+    juce::ComponentPeer::DragInfo drag;
+    drag.files = files;
+    drag.position = position;
+
+    getPeer().handleDragMove (drag);
+    return getPeer().handleDragDrop (drag);
+}
+
 bool TestWindow::pressKey (const juce::KeyPress& key)
 {
     return getPeer().handleKeyPress (key);

@@ -35,6 +35,11 @@ public:
     void click (juce::Point<int> position);
     void drag (juce::Point<int> from, juce::Point<int> to);
 
+    /** Drops files there, as a file manager's drag ends over the window: the innermost component
+        that takes them gets them from the message loop. Returns false when none takes them.
+    */
+    bool dropFiles (const juce::StringArray& files, juce::Point<int> position);
+
     /** Delivers a key press to the focused component, as the keyboard would. */
     bool pressKey (const juce::KeyPress& key);
 

@@ -82,3 +82,36 @@ bool pickInFileChooser (const juce::File& file, const std::function<void()>& bef
     box->exitModalState (1);
     return true;
 }
+
+bool pickAllInFileChooser (const juce::Array<juce::File>& files)
+{
+    auto* box = findOpenChooserWindow();
+    auto* browser = box != nullptr ? findBrowserIn (*box) : nullptr;
+    auto* list = browser != nullptr ? dynamic_cast<juce::FileListComponent*> (browser->getDisplayComponent()) : nullptr;
+
+    if (list == nullptr || files.isEmpty())
+        return false;
+
+    browser->setRoot (files.getFirst().getParentDirectory());
+
+    // By row, as a user clicks them: a name typed in the name box picks one file at most.
+    const auto rowsOfFiles = [list, &files]
+    {
+        juce::SparseSet<int> rows;
+        auto& contents = list->directoryContentsList;
+
+        for (int row = 0; row < contents.getNumFiles(); ++row)
+            if (files.contains (contents.getFile (row)))
+                rows.addRange ({ row, row + 1 });
+
+        return rows;
+    };
+
+    // The list fills in the background; the files can be picked once all of them show there.
+    if (! pumpUntil ([&] { return rowsOfFiles().size() == files.size(); }))
+        return false;
+
+    list->setSelectedRows (rowsOfFiles());
+    box->exitModalState (1);
+    return true;
+}

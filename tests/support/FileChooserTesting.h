@@ -23,3 +23,9 @@ bool answerFileChooser (const juce::File& file);
     Returns false when none is open or the file never shows in its list.
 */
 bool pickInFileChooser (const juce::File& file, const std::function<void()>& beforeConfirming);
+
+/** Picks every one of files (all in one folder) in the open chooser's list, as a user clicks the
+    first and Ctrl-clicks the others, then confirms. The chooser's callback comes later, from the
+    message loop. Returns false when none is open, it lists no rows, or a file never shows in it.
+*/
+bool pickAllInFileChooser (const juce::Array<juce::File>& files);

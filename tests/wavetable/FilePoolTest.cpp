@@ -1,8 +1,23 @@
 #include "support/ComponentTesting.h"
 #include "support/ControllerFixture.h"
+#include "support/FileChooserTesting.h"
 #include "look/SettingsFile.h"
 #include "wavetable/ImportFixtures.h"
 #include "wavetable/WavetablePageProbe.h"
+
+namespace
+{
+    const juce::String dash = juce::String::fromUTF8 (" \xe2\x80\x94 ");
+
+    /** The folder the program was started from, for as long as the object lives. */
+    struct WorkingFolder
+    {
+        explicit WorkingFolder (const juce::File& folder)   { folder.setAsCurrentWorkingDirectory(); }
+        ~WorkingFolder()                                     { previous.setAsCurrentWorkingDirectory(); }
+
+        const juce::File previous = juce::File::getCurrentWorkingDirectory();
+    };
+}
 
 struct FilePoolTest : public ::testing::Test
 {
@@ -383,6 +398,46 @@ TEST_F (FilePoolTest, TheHintShowsOnlyWhileTheListIsEmpty)
     EXPECT_FALSE (hasDimText());
 }
 
+TEST_F (FilePoolTest, AStoredRowThatIsNoFullPathIsLeftOutAndNeverTakenForAFileInTheCurrentFolder)
+{
+    // Rows a hand edited in, or that an earlier version left of a name with a line break. Taken
+    // for files, they would be looked for in the folder the program was started from.
+    ImportFixtures startFolder;
+
+    for (const auto* name : { "break.wav", "~break.wav", "sub/break.wav" })
+    {
+        startFolder.folder.getChildFile (name).getParentDirectory().createDirectory();
+        ASSERT_TRUE (startFolder.writeMono (name, ImportFixtures::tone (110.0, 48000.0, 480), 48000.0).existsAsFile());
+    }
+
+    const WorkingFolder startedIn (startFolder.folder);
+    ASSERT_EQ (juce::File::getCurrentWorkingDirectory(), startFolder.folder);
+    const auto split = files.folder.getChildFile ("line").getFullPathName();   // the other half: a full path, of no file
+    const auto kept = wav ("kept.wav").getFullPathName(), added = wav ("added.wav").getFullPathName();
+    const juce::StringArray stored { split, "break.wav", "~break.wav", "./break.wav", "sub/break.wav", kept };
+    writeSetting (FilePoolPanel::settingKey, stored.joinIntoString ("\n"));
+
+    auto panel = makePanel();
+    EXPECT_EQ (panel->getPaths(), juce::StringArray (split, kept));
+
+    // Chosen or dragged out, no row hands on a file of the start folder.
+    juce::StringArray chosen;
+    panel->onFileChosen = [&] (const juce::File& f) { chosen.add (f.getFullPathName()); };
+
+    for (int row = 0; row < 6; ++row)
+        panel->chooseRow (row);
+
+    EXPECT_EQ (chosen, juce::StringArray (split, kept));
+
+    panel->getList().selectRangeOfRows (0, 5);
+    EXPECT_EQ (panel->getDragSourceDescription (panel->getList().getSelectedRows()).toString(),
+               FilePoolPanel::dragPrefix + kept);
+
+    // They leave the stored list with its next change; the full paths stay, the missing one too.
+    panel->addFiles ({ added });
+    EXPECT_EQ (readSetting (FilePoolPanel::settingKey), juce::StringArray (split, kept, added).joinIntoString ("\n"));
+}
+
 //==============================================================================
 struct FilePoolOnThePage : public ControllerFixture
 {
@@ -393,6 +448,25 @@ struct FilePoolOnThePage : public ControllerFixture
     ~FilePoolOnThePage() override
     {
         writeSetting (FilePoolPanel::settingKey, {});
+    }
+
+    /** The list a pool built now reads from the settings file, as after a restart. */
+    static juce::StringArray listedAtAFreshStart()
+    {
+        VTMLookAndFeel look;
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        return FilePoolPanel (look, formats).getPaths();
+    }
+
+    juce::File wav (const juce::String& name)
+    {
+        return files.writeMono (name, ImportFixtures::tone (220.0, 48000.0, 4800), 48000.0);
+    }
+
+    void clearStatus()
+    {
+        page->setStatus (false, 0.0f, {}, Palette::transparent);
     }
 };
 
@@ -422,4 +496,92 @@ TEST_F (FilePoolOnThePage, FilesButtonClosingCornerAndChoosingARow)
     EXPECT_EQ (probe.slot (1, 1).source, file.getFullPathName());
     EXPECT_EQ (probe.slot (1, 1).samples.size(), 4800u);
     EXPECT_EQ (getLastFolder ("audio"), files.folder);
+}
+
+TEST_F (FilePoolOnThePage, ANameWithALineBreakIsRefusedOnTheStatusLineAndTheRestOfTheDropIsKept)
+{
+    // The list is stored one path a line: a name with a line break in it would come back from
+    // the settings file as pieces, each taken for a file of its own.
+    struct Case { const char* name; juce::String refused, shownAs; };
+    const auto longStem = juce::String::repeatedString ("field recording ", 7);   // 229 bytes in all
+    const Case cases[] = {
+        { "line feed",       "line\nbreak.wav",   "line break.wav" },
+        { "carriage return", "line\rbreak.wav",   "line break.wav" },
+        { "CR LF",           "line\r\nbreak.wav", "line  break.wav" },
+        { "long name",       longStem + "\n" + longStem + ".wav", {} },   // shortened to fit
+    };
+
+    page->setBounds (0, 0, 1180, 648);
+    TestWindow window (*page, 1180, 648);
+    auto& pool = probe.filePool();
+    pool.setVisible (true);
+    const auto onPool = pool.getBounds().getCentre();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        writeSetting (FilePoolPanel::settingKey, {});
+        clearStatus();
+
+        const auto refused = wav (c.refused), tabbed = wav ("tab\tname.wav"), plain = wav ("plain.wav"), later = wav ("later.wav");
+        ASSERT_TRUE (refused.existsAsFile());
+        const juce::StringArray kept (tabbed.getFullPathName(), plain.getFullPathName());
+
+        ASSERT_TRUE (window.dropFiles ({ refused.getFullPathName(), tabbed.getFullPathName(), plain.getFullPathName() }, onPool));
+        ASSERT_TRUE (pumpUntil ([&] { return pool.getPaths() == kept; }));
+
+        const auto status = probe.statusText();
+        EXPECT_EQ (probe.statusColour(), Palette::red);
+        EXPECT_TRUE (page->getStatusRoom().holds (status)) << status;
+        EXPECT_FALSE (status.containsAnyOf ("\r\n"));
+
+        if (c.shownAs.isNotEmpty())
+        {
+            EXPECT_EQ (status, "Not added to FILES" + dash + c.shownAs + " has a line break in its path");
+        }
+        else
+        {
+            EXPECT_TRUE (status.startsWith ("Not added to FILES" + dash + "field recording")) << status;
+            EXPECT_TRUE (status.endsWith (".wav has a line break in its path")) << status;
+        }
+
+        // Dropped alone, it is still the pool's to refuse: the page behind would take it in silence.
+        clearStatus();
+        ASSERT_TRUE (window.dropFiles ({ refused.getFullPathName() }, onPool));
+        ASSERT_TRUE (pumpUntil ([&] { return probe.statusText() == status; }));
+        EXPECT_EQ (pool.getPaths(), kept);
+
+        // The next drop, and a fresh start, read back exactly the files that were kept.
+        ASSERT_TRUE (window.dropFiles ({ later.getFullPathName() }, onPool));
+        ASSERT_TRUE (pumpUntil ([&] { return pool.getPaths().size() == 3; }));
+
+        const juce::StringArray expected (tabbed.getFullPathName(), plain.getFullPathName(), later.getFullPathName());
+        EXPECT_EQ (pool.getPaths(), expected);
+        EXPECT_EQ (readSetting (FilePoolPanel::settingKey), expected.joinIntoString ("\n"));
+        EXPECT_EQ (listedAtAFreshStart(), expected);
+    }
+}
+
+TEST_F (FilePoolOnThePage, ADDRefusesTheChosenNamesWithALineBreakAndAddsTheOthers)
+{
+    if (! canAnswerFileChoosers())
+        GTEST_SKIP() << "file choosers open a native dialog here";
+
+    const auto first = wav ("first\nline.wav"), second = wav ("second\r\nline.wav"), plain = wav ("plain.wav");
+    const auto later = wav ("later.wav");
+    auto& pool = probe.filePool();
+
+    pool.getAddButton().triggerClick();
+    ASSERT_TRUE (pumpUntil ([] { return findOpenFileBrowser() != nullptr; }));
+    ASSERT_TRUE (pickAllInFileChooser ({ first, second, plain }));
+    ASSERT_TRUE (pumpUntil ([&] { return ! pool.getPaths().isEmpty(); }));
+
+    EXPECT_EQ (pool.getPaths(), juce::StringArray (plain.getFullPathName()));
+    EXPECT_EQ (probe.statusText(), "Not added to FILES" + dash + "first line.wav and 1 more have line breaks in their paths");
+    EXPECT_EQ (probe.statusColour(), Palette::red);
+
+    pool.filesDropped ({ later.getFullPathName() }, 10, 10);
+    const juce::StringArray expected (plain.getFullPathName(), later.getFullPathName());
+    EXPECT_EQ (pool.getPaths(), expected);
+    EXPECT_EQ (listedAtAFreshStart(), expected);
 }
