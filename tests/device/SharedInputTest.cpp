@@ -1,4 +1,4 @@
-#include "support/ShellHarness.h"
+#include "support/OneUnitRig.h"
 #include "wavetable/WavetablePageProbe.h"
 #include <map>
 
@@ -32,108 +32,10 @@ namespace
         { "echoes come 40 ms late through a buffering route", 40, 5 },
     };
 
-    /** The real shell in a window with one unit on an input as given. */
-    struct Rig
+    /** The real shell with one unit whose input carries the loop. */
+    struct Rig : public OneUnitRig
     {
-        Rig (Model m, const Loop& loop = quietInput)
-            : model (m), unit (h.addUnit (m))
-        {
-            h.backend.setLoop (unit.getIdentifier(), unit.getIdentifier(), loop.echoMs);
-
-            if (loop.answerMs > 0)
-            {
-                auto slower = Fault::late (loop.answerMs);
-                slower.realTime = true;
-
-                for (const char letter : { 'o', 'w', 'x', 's', 'q', 'p', 'r', 't', 'u', 'v' })
-                    unit.setDefaultFault ((juce::uint8) letter, slower);
-            }
-
-            h.showInWindow();
-            h.rescan();
-            h.open (ShellHarness::modelId (model));
-        }
-
-        void click (juce::Component& target)
-        {
-            h.window->click (h.window->getHost().getLocalPoint (&target, target.getLocalBounds().getCentre()));
-        }
-
-        void clickTab (Kind kind)
-        {
-            h.window->click (h.shell->getTabBounds (kind).getCentre());
-            h.settle();
-        }
-
-        SettingsPage& configPage()
-        {
-            if (model == Model::zandrel)
-                return h.shell->getZandrelConfigPage();
-
-            return h.shell->getUserConfigPage();
-        }
-
-        /** Clicks and waits for what the click started to end. */
-        template <typename Page>
-        void clickAndWait (Page& page, juce::Component& button)
-        {
-            click (button);
-            EXPECT_TRUE (pumpUntil ([&] { return ! page.isBusy(); }));
-            h.settle();
-        }
-
-        void showConfig()
-        {
-            clickTab (Kind::config);
-            EXPECT_TRUE (pumpUntil ([this] { return ! configPage().isBusy(); }));
-            h.settle();
-        }
-
-        /** What the CONFIG page shows: its status and its values. */
-        void noteConfig()
-        {
-            auto& page = configPage();
-            shown.add (page.getStatusText());
-
-            if (auto* user = dynamic_cast<UserConfigPage*> (&page))
-                shown.add (user->getSlopeText() + " / " + juce::String (user->gatherParams().channel));
-            else
-                shown.add (juce::String (h.shell->getZandrelConfigPage().gatherParams().channel));
-        }
-
-        /** A value the user picks, as the page's own control would report it. */
-        void userPicks (int channelOrSlopeSteps)
-        {
-            if (auto* user = dynamic_cast<UserConfigPage*> (&configPage()))
-            {
-                if (model == Model::veloria)
-                    user->getSlopeSlider().setValue (channelOrSlopeSteps / 10000.0, juce::sendNotificationSync);
-                else
-                    user->getChannelDropdown().setSelectedIndex (channelOrSlopeSteps, true);
-            }
-            else
-            {
-                h.shell->getZandrelConfigPage().getChannelDropdown().setSelectedIndex (channelOrSlopeSteps, true);
-            }
-        }
-
-        juce::String firmwareShown()
-        {
-            for (auto& row : h.shell->getFirmwarePage().getDeviceRows())
-                if (row.label == "FIRMWARE")
-                    return row.value;
-
-            return {};
-        }
-
-        /** The value the unit holds that the CONFIG tests change: slope steps or channel. */
-        int& heldValue (SimulatedUnit::Settings& s) const    { return model == Model::veloria ? s.slope : s.channel; }
-        juce::String heldNow() const                          { auto s = unit.getSettings(); return juce::String (heldValue (s)); }
-
-        const Model model;
-        ShellHarness h;
-        SimulatedUnit& unit;
-        juce::StringArray shown;   // what the pages showed, in order
+        explicit Rig (Model m, const Loop& loop = quietInput) : OneUnitRig (m, loop.echoMs, loop.answerMs) {}
     };
 }
 

@@ -1,6 +1,7 @@
 #include "look/SettingsFile.h"
 #include "support/FileChooserTesting.h"
 #include "support/FirmwareImageBuilder.h"
+#include "support/MessageThreadStall.h"
 #include "support/ShellHarness.h"
 #include "support/ShownText.h"
 #include <gtest/gtest.h>
@@ -1151,3 +1152,114 @@ INSTANTIATE_TEST_SUITE_P (Twins, FirmwarePageTwinTest, ::testing::Values (
     // Gone as the image is verified, back as the flashed unit is told to restart.
     TwinCase { "runningTwinDropsOutAcrossTheRestart", false, 0x7F, '}' }
 ), [] (const ::testing::TestParamInfo<TwinCase>& p) { return std::string (p.param.name); });
+
+//==============================================================================
+/** One step of a flash whose acknowledgement meets a message thread held up by a busy computer
+    (or an idle one: heldUntilMs 0). The unit takes answerAfterMs of its own, within the program's
+    wait; a silent unit never acknowledges.
+*/
+struct BusyThreadCase
+{
+    std::string name;
+    juce::uint8 letter;
+    int occurrence;
+    juce::uint32 answerAfterMs, heldUntilMs;
+    bool answers;
+    juce::String status, percent;
+    bool endsWhenLetGo;   // no more time has to pass once the thread is let go
+};
+
+void PrintTo (const BusyThreadCase& c, std::ostream* os)    { *os << c.name; }
+
+using FirmwarePageBusyThreadTest = FirmwarePageCaseTest<BusyThreadCase>;
+
+TEST_P (FirmwarePageBusyThreadTest, AnAcknowledgementThatCameInTimeCountsAsInTime)
+{
+    const auto& c = GetParam();
+    auto& unit = readyToFlash();
+
+    for (int i = 1; i < c.occurrence; ++i)
+        unit.addFault (c.letter, Fault());
+
+    unit.addFault (c.letter, c.answers ? Fault::heldBack() : Fault::dropped());
+    MessageThreadStall stall (h.backend, h.clock, unit, c.letter, c.occurrence, { c.answerAfterMs, c.heldUntilMs });
+
+    ASSERT_NE (pressStart(), nullptr);
+    page.getConfirmDialog()->getConfirmButton().triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return stall.hasHappened(); }));
+    h.settle();
+    const auto status = statusText();
+
+    // A silent unit's wait runs out only as time passes; an answered flash needs none.
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        if (! c.answers && page.isBusy())
+            h.clock.advance (500);
+
+        return ! page.isBusy();
+    }));
+
+    h.settle();
+    EXPECT_EQ (statusText(), c.status);
+    EXPECT_EQ (page.getPercentLabel().getText(), c.percent);
+
+    if (c.endsWhenLetGo && ! c.answers)
+        EXPECT_EQ (status, c.status) << "failed once the thread was let go";
+    else if (! c.answers)
+        EXPECT_NE (status, c.status) << "still waiting when the thread was let go";
+
+    // Each frame went as often as on an idle computer: no resend came of the held thread alone.
+    EXPECT_EQ (unit.countReceived ('|'), 1);
+    EXPECT_EQ (unit.getBlocks().size(), c.answers ? threeBlocks().size() : (size_t) (c.letter == 0x7E ? 2 : c.letter == 0x7F ? 4 : 0));
+    EXPECT_EQ (unit.isInUpdateMode(), ! c.answers);
+
+    if (c.answers)
+        EXPECT_EQ (h.state().getInputIdentifier(), unit.getIdentifier());
+}
+
+namespace
+{
+    /** The rows of one step: answered on an idle computer, answered with the thread held past the
+        wait by a little and by 3 s; silent on an idle computer, held until just before the wait
+        ends and just past it.
+    */
+    std::vector<BusyThreadCase> busyThreadRows (const char* step, juce::uint8 letter, int occurrence,
+                                                juce::uint32 answerAfterMs, juce::uint32 waitMs,
+                                                const juce::String& failure, const juce::String& percent)
+    {
+        const struct { const char* row; juce::uint32 heldUntil; bool answers; bool endsWhenLetGo; } rows[] {
+            { "AnsweredOnAnIdleComputer",      0,               true,  false },
+            { "AnsweredJustPastTheWait",       waitMs + 100,    true,  true },
+            { "Answered3SecondsPastTheWait",   waitMs + 3000,   true,  true },
+            { "SilentOnAnIdleComputer",        0,               false, false },
+            { "SilentHeldUntilJustBeforeTheWaitEnds", waitMs - 100, false, false },
+            { "SilentHeldPastTheWait",         waitMs + 100,    false, true },
+        };
+
+        std::vector<BusyThreadCase> cases;
+
+        for (auto& r : rows)
+        {
+            cases.push_back ({ std::string (step) + r.row, letter, occurrence, answerAfterMs, r.heldUntil, r.answers,
+                               r.answers ? juce::String ("Upload complete") : failure, r.answers ? juce::String ("100%") : percent,
+                               r.endsWhenLetGo });
+        }
+
+        return cases;
+    }
+
+    std::vector<BusyThreadCase> allBusyThreadRows()
+    {
+        std::vector<BusyThreadCase> all;
+
+        for (auto rows : { busyThreadRows ("Erase",      '|',  1, 14000, FirmwareUpdate::eraseWaitMs, "Erase not acknowledged", "0%"),
+                           busyThreadRows ("Block",      0x7E, 2, 500,   3000, "Upload failed" + dash + "bad block", "33%"),
+                           busyThreadRows ("FinalBlock", 0x7F, 1, 6000,  8000, "Verification failed on device", "100%") })
+            all.insert (all.end(), rows.begin(), rows.end());
+
+        return all;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Steps, FirmwarePageBusyThreadTest, ::testing::ValuesIn (allBusyThreadRows()),
+                          [] (const ::testing::TestParamInfo<BusyThreadCase>& p) { return p.param.name; });
