@@ -84,6 +84,7 @@ namespace
 
         op.start (r);
         EXPECT_TRUE (pumpUntil ([&] { return stall.hasHappened(); }));
+        runTimersOnce (answerDeadlineCheckMs);   // the deadline checks have looked at the clock since
         r.h.settle();
 
         Outcome o;

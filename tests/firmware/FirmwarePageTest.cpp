@@ -1187,6 +1187,7 @@ TEST_P (FirmwarePageBusyThreadTest, AnAcknowledgementThatCameInTimeCountsAsInTim
     ASSERT_NE (pressStart(), nullptr);
     page.getConfirmDialog()->getConfirmButton().triggerClick();
     ASSERT_TRUE (pumpUntil ([&] { return stall.hasHappened(); }));
+    runTimersOnce (longestDeadlineCheckMs);   // the update's wait has looked at the clock since
     h.settle();
     const auto status = statusText();
 
