@@ -3,6 +3,7 @@
 #include "look/SettingsFile.h"
 #include "support/FirmwareImageBuilder.h"
 #include "support/ManualClock.h"
+#include "support/MessageThreadStall.h"
 #include "support/MessagePump.h"
 #include "support/SimulatedUnit.h"
 #include "support/VirtualMidiBackend.h"
@@ -766,6 +767,28 @@ TEST_F (EraseFlashTest, Results)
     }
 
     EXPECT_TRUE (controller.isBusy());   // the refused erase left the settings job alone
+}
+
+TEST_F (EraseFlashTest, AnAcknowledgementThatCameInTimeCountsWhenTheMessageThreadWasHeldPastTheWait)
+{
+    // The unit acknowledges after 14 s of its 15, or never; the message thread is held from the
+    // erase until 15.5 s.
+    for (const bool answers : { true, false })
+    {
+        SCOPED_TRACE (answers ? "acknowledged in time" : "silent");
+        units.clear();
+        auto& unit = addUnit ("Veloria 1", "v1");
+        openModel();
+        unit.addFault ('|', answers ? Fault::heldBack() : Fault::dropped());
+        MessageThreadStall stall (backend, clock, unit, '|', 1, { 14000, 15500 });
+
+        std::vector<EraseResult> erased;
+        controller.eraseFlash ([&] (EraseResult r) { erased.push_back (r); });
+        ASSERT_TRUE (pumpUntil ([&] { return stall.hasHappened() && ! erased.empty(); }));
+        pumpFor (50);
+        EXPECT_EQ (erased, std::vector<EraseResult> { answers ? EraseResult::erased : EraseResult::timedOut });
+        EXPECT_EQ (countSent ("v1", '|'), 1);
+    }
 }
 
 TEST_F (EraseFlashTest, ADroppedRequestReportsNothing)
