@@ -94,17 +94,17 @@ namespace
         o.shown = r.shown.joinIntoString ("\n");
 
         for (const char letter : { 'x', 'w', 'p', 'r', 's', 'q' })
-            o.received[letter] = r.unit.countReceived ((juce::uint8) letter);
+            o.received[letter] = r.receivedSinceOpen (letter);
 
         return o;
     }
 
     constexpr Timing idle { 100, 0 };
+
+    void PrintTo (const Operation& op, std::ostream* os)    { *os << op.name; }
 }
 
 class BusyMessageThreadTest : public ::testing::TestWithParam<Operation> {};
-
-void PrintTo (const Operation& op, std::ostream* os)    { *os << op.name; }
 
 TEST_P (BusyMessageThreadTest, AnAnswerThatCameInTimeCountsAsInTimeAndASilentUnitFailsAtTheSameDeadline)
 {

@@ -113,7 +113,9 @@ TEST (SharedInputTest, AThruLoopLeavesEveryPageAsOnAQuietInputAndEachRequestGoes
     struct Outcome
     {
         juce::String shown;
-        std::map<char, int> received;   // X/Y polls come as often as the page runs: the next test holds them
+        // The version is asked as the model opens, the rest counted from then; X/Y polls come as
+        // often as the page runs: the next test holds them.
+        std::map<char, int> received;
     };
 
     const auto run = [] (const Case& c, const Loop& loop)
@@ -124,7 +126,7 @@ TEST (SharedInputTest, AThruLoopLeavesEveryPageAsOnAQuietInputAndEachRequestGoes
         Outcome o { r.shown.joinIntoString ("\n"), {} };
 
         for (const char letter : { 'o', 'w', 'x', 's', 'q', 'r', 'p' })
-            o.received[letter] = r.unit.countReceived ((juce::uint8) letter);
+            o.received[letter] = letter == 'o' ? r.unit.countReceived ('o') : r.receivedSinceOpen (letter);
 
         return o;
     };

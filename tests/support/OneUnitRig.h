@@ -33,6 +33,18 @@ struct OneUnitRig
         h.showInWindow();
         h.rescan();
         h.open (ShellHarness::modelId (model));
+        openedAt = unit.getLog().size();
+    }
+
+    /** How often the unit got requests with this letter since its model's pages opened. Opening
+        asks the version and reads what a CONFIG page first shows; the page reads again when the
+        version comes after its read rather than before, which the machine's load decides.
+    */
+    int receivedSinceOpen (char letter) const
+    {
+        const auto log = unit.getLog();
+        return (int) std::count_if (log.begin() + (std::ptrdiff_t) juce::jmin (openedAt, log.size()), log.end(),
+                                    [letter] (const SimulatedUnit::Received& r) { return r.command == letter; });
     }
 
     void click (juce::Component& target)
@@ -115,6 +127,7 @@ struct OneUnitRig
     ShellHarness h;
     SimulatedUnit& unit;
     juce::StringArray shown;   // what the pages showed, in order
+    size_t openedAt = 0;       // the unit's log entries by the time its model's pages were open
 
     JUCE_DECLARE_NON_COPYABLE (OneUnitRig)
 };
