@@ -107,11 +107,36 @@ bool pickAllInFileChooser (const juce::Array<juce::File>& files)
         return rows;
     };
 
-    // The list fills in the background; the files can be picked once all of them show there.
-    if (! pumpUntil ([&] { return rowsOfFiles().size() == files.size(); }))
+    const auto allPicked = [browser, &files]
+    {
+        if (browser->getNumSelectedFiles() != files.size())
+            return false;
+
+        for (int i = 0; i < browser->getNumSelectedFiles(); ++i)
+            if (! files.contains (browser->getSelectedFile (i)))
+                return false;
+
+        return true;
+    };
+
+    // The list fills in the background, a file listed later moves the rows after it, and the
+    // browser lists the folder afresh when the program comes to the front, which drops the
+    // selection: the files are picked once the whole folder is listed, picked again while the
+    // browser lacks any of them, and confirmed at once when it has them all.
+    const auto picked = pumpUntil ([&]
+    {
+        if (list->directoryContentsList.isStillLoading() || rowsOfFiles().size() != files.size())
+            return false;
+
+        if (! allPicked())
+            list->setSelectedRows (rowsOfFiles());
+
+        return allPicked();
+    });
+
+    if (! picked)
         return false;
 
-    list->setSelectedRows (rowsOfFiles());
     box->exitModalState (1);
     return true;
 }
