@@ -1,12 +1,15 @@
 // The firmware page's scenes: no file, a usable file, an unusable one, one refused for a malformed
 // image secret, one gone before FLASH, one rewritten while its confirmation stood, the confirmation,
-// an update halfway, the two kinds of ending, a unit pulled out halfway, and names from outside: a
+// an update halfway, the two kinds of ending, a success whose acknowledgement met a message
+// thread held past its wait, one beside a second unit of the model whose port flickered, a unit
+// pulled out halfway, and names from outside: a
 // long image name in the confirmation and on the status line, and a port name with line breaks.
 
 #include "screenshots/Screenshots.h"
 #include "look/SettingsFile.h"
 #include "support/FileChooserTesting.h"
 #include "support/FirmwareImageBuilder.h"
+#include "support/MessageThreadStall.h"
 
 namespace
 {
@@ -188,6 +191,49 @@ namespace
     const RegisterScreenshot success ("firmware-success", []
     {
         return afterUpdate ([] (SimulatedUnit&) {});
+    });
+
+    const RegisterScreenshot successAfterHeldThread ("firmware-success-after-held-thread", []
+    {
+        // The second block's acknowledgement comes 0.5 s after it went, while the computer holds
+        // the program's message thread until 3.1 s, past the 3 s wait: the flash goes on.
+        FirmwareScene s;
+        s.choose ("veloria-2.5.0.vtmfw");
+        s.unit.addFault (0x7E, Fault());
+        s.unit.addFault (0x7E, Fault::heldBack());
+        MessageThreadStall stall (s.h.backend, s.h.clock, s.unit, 0x7E, 2, { 500, 3100 });
+        s.confirm();
+        pumpUntil ([&s] { return ! s.page.isBusy(); }, 5000);
+        s.h.settle();
+        return s.snapshot();
+    });
+
+    const RegisterScreenshot successBesideTwin ("firmware-success-beside-flickering-twin", []
+    {
+        // A second Veloria's port drops out as the flashed one is told to restart, and comes back
+        // before it: the flashed unit is the one selected at the end.
+        FirmwareScene s;
+        auto& twin = s.h.addUnit (Model::veloria, "Veloria", "veloria-twin");
+        twin.setVersionText ("1.2.3");
+        s.h.rescan();
+        s.h.shell->getUnitPicker().onUnitChosen (s.unit.getIdentifier());
+        s.h.settle();
+        s.choose ("veloria-2.5.0.vtmfw");
+
+        const auto listener = s.h.backend.addSentListener ([&twin] (const juce::String&, const juce::MidiMessage& m)
+        {
+            if (m.getRawDataSize() >= 8 && m.getRawData()[6] == 0x7F)
+                juce::MessageManager::callAsync ([&twin] { twin.unplug(); });
+            else if (m.getRawDataSize() >= 8 && m.getRawData()[6] == '}' && ! twin.isPluggedIn())
+                juce::MessageManager::callAsync ([&twin] { twin.plugIn(); });
+        });
+
+        s.confirm();
+        pumpUntil ([&s] { return ! s.page.isBusy(); }, 5000);
+        s.h.backend.removeSentListener (listener);
+        twin.plugIn();
+        s.h.settle();
+        return s.snapshot();
     });
 
     const RegisterScreenshot failure ("firmware-failure", []

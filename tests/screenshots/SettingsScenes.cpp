@@ -1,9 +1,11 @@
 // The CONFIG pages of each model: without a unit, while reading, in sync, with unsaved edits,
 // after a rejected write (and, where the page reads the unit to tell why, with the unit pulled out
-// during that read), with a write that got no valid reply, and with the unit in update mode; and a
+// during that read), with a write that got no valid reply, one answered in time while the message
+// thread was held past the deadline, and with the unit in update mode; and a
 // Veloria slope written from a half step of a widened slider.
 
 #include "screenshots/Screenshots.h"
+#include "support/MessageThreadStall.h"
 
 namespace
 {
@@ -138,6 +140,19 @@ namespace
                     edit (h, m);
                     unit->addFault ('x', Fault::busyAnswer(), 4);
                     click (h, settingsPage (h, m).getWriteButton());
+                });
+
+                // After three busy answers the fourth send is answered 0.1 s later, while the
+                // computer holds the program's message thread until 1 s, past the answer's deadline.
+                add (prefix + "written-after-held-thread", m, true, [m] (ShellHarness& h, SimulatedUnit* unit)
+                {
+                    edit (h, m);
+                    unit->addFault ('x', Fault::busyAnswer(), 3);
+                    unit->addFault ('x', Fault::heldBack());
+                    MessageThreadStall stall (h.backend, h.clock, *unit, 'x', 4, { 100, 1000 });
+                    click (h, settingsPage (h, m).getWriteButton());
+                    pumpUntil ([&stall] { return stall.hasHappened(); }, 5000);
+                    h.settle();
                 });
 
                 add (prefix + "update-mode", m, true, [] (ShellHarness& h, SimulatedUnit* unit)
