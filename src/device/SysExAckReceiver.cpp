@@ -9,10 +9,9 @@ SysExAckReceiver::SysExAckReceiver (MidiBackend& b, Clock& c, const Filter& f, A
 SysExAckReceiver::~SysExAckReceiver()
 {
     // No input callback runs once the input has stopped, so none can trigger an update after the
-    // AsyncUpdater has gone.
+    // AsyncUpdater, which drops the one pending, has gone.
     stop();
     input.reset();
-    cancelPendingUpdate();
 }
 
 bool SysExAckReceiver::start (const juce::String& inputIdentifier)

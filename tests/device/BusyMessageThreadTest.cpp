@@ -20,22 +20,23 @@ namespace
         const char* name;
         Model model;
         juce::uint8 letter;
+        const char* success;   // what the page shows once it has
         std::function<void (OneUnitRig&)> prepare, start, note;
         std::function<bool (OneUnitRig&)> isBusy;
     };
 
     Operation configWrite (const char* name, Model model, int value)
     {
-        return { name, model, 'x',
+        return { name, model, 'x', "Written to device",
                  [] (OneUnitRig& r) { r.showConfig(); },
                  [value] (OneUnitRig& r) { r.userPicks (value); r.click (r.configPage().getWriteButton()); },
                  [] (OneUnitRig& r) { r.noteConfig(); r.shown.add (r.heldNow()); },
                  [] (OneUnitRig& r) { return r.configPage().isBusy(); } };
     }
 
-    Operation onWavetablePage (const char* name, juce::uint8 letter, WavetablePage::Button button)
+    Operation onWavetablePage (const char* name, juce::uint8 letter, const char* success, WavetablePage::Button button)
     {
-        return { name, Model::veloria, letter,
+        return { name, Model::veloria, letter, success,
                  [] (OneUnitRig& r)
                  {
                      r.unit.fillSlot (0, std::vector<juce::uint8> (2048, 0x40));
@@ -57,8 +58,8 @@ namespace
         configWrite ("VeloriaConfigWrite", Model::veloria, 10700),
         configWrite ("IthraneConfigWrite", Model::ithrane, 9),
         configWrite ("ZandrelConfigWrite", Model::zandrel, 9),
-        onWavetablePage ("UploadToSlot", 'p', WavetablePage::Button::uploadSlot),
-        onWavetablePage ("ReadAllChunk", 'q', WavetablePage::Button::readAll),
+        onWavetablePage ("UploadToSlot", 'p', "Uploaded slot", WavetablePage::Button::uploadSlot),
+        onWavetablePage ("ReadAllChunk", 'q', "Read 2 slots", WavetablePage::Button::readAll),
     };
 
     struct Outcome
@@ -115,8 +116,7 @@ TEST_P (BusyMessageThreadTest, AnAnswerThatCameInTimeCountsAsInTimeAndASilentUni
     for (const int busyAnswers : { 0, 3 })
     {
         const auto onIdle = run (op, busyAnswers, true, idle);
-        EXPECT_TRUE (onIdle.shown.contains ("Written to device") || onIdle.shown.startsWith ("Uploaded slot")
-                      || onIdle.shown.startsWith ("Read 2 slots")) << onIdle.shown;
+        EXPECT_TRUE (onIdle.shown.contains (op.success)) << onIdle.shown;
 
         for (const juce::uint32 heldUntil : { 350u, 1000u, 3000u })
         {

@@ -1163,10 +1163,10 @@ struct BusyThreadCase
     std::string name;
     juce::uint8 letter;
     int occurrence;
-    juce::uint32 answerAfterMs, heldUntilMs;
+    juce::uint32 answerAfterMs, waitMs, heldUntilMs;
     bool answers;
     juce::String status, percent;
-    bool endsWhenLetGo;   // no more time has to pass once the thread is let go
+    size_t blocksWhenSilent;   // the image's blocks the unit has by then: this step's included
 };
 
 void PrintTo (const BusyThreadCase& c, std::ostream* os)    { *os << c.name; }
@@ -1204,14 +1204,13 @@ TEST_P (FirmwarePageBusyThreadTest, AnAcknowledgementThatCameInTimeCountsAsInTim
     EXPECT_EQ (statusText(), c.status);
     EXPECT_EQ (page.getPercentLabel().getText(), c.percent);
 
-    if (c.endsWhenLetGo && ! c.answers)
-        EXPECT_EQ (status, c.status) << "failed once the thread was let go";
-    else if (! c.answers)
-        EXPECT_NE (status, c.status) << "still waiting when the thread was let go";
+    // A silent unit fails at the wait's end: once a thread held past it is let go, and not before.
+    if (! c.answers)
+        EXPECT_EQ (status == c.status, c.heldUntilMs > c.waitMs) << "shown when the thread was let go: " << status;
 
     // Each frame went as often as on an idle computer: no resend came of the held thread alone.
     EXPECT_EQ (unit.countReceived ('|'), 1);
-    EXPECT_EQ (unit.getBlocks().size(), c.answers ? threeBlocks().size() : (size_t) (c.letter == 0x7E ? 2 : c.letter == 0x7F ? 4 : 0));
+    EXPECT_EQ (unit.getBlocks().size(), c.answers ? threeBlocks().size() : c.blocksWhenSilent);
     EXPECT_EQ (unit.isInUpdateMode(), ! c.answers);
 
     if (c.answers)
@@ -1226,24 +1225,25 @@ namespace
     */
     std::vector<BusyThreadCase> busyThreadRows (const char* step, juce::uint8 letter, int occurrence,
                                                 juce::uint32 answerAfterMs, juce::uint32 waitMs,
-                                                const juce::String& failure, const juce::String& percent)
+                                                const juce::String& failure, const juce::String& percent,
+                                                size_t blocksWhenSilent)
     {
-        const struct { const char* row; juce::uint32 heldUntil; bool answers; bool endsWhenLetGo; } rows[] {
-            { "AnsweredOnAnIdleComputer",      0,               true,  false },
-            { "AnsweredJustPastTheWait",       waitMs + 100,    true,  true },
-            { "Answered3SecondsPastTheWait",   waitMs + 3000,   true,  true },
-            { "SilentOnAnIdleComputer",        0,               false, false },
-            { "SilentHeldUntilJustBeforeTheWaitEnds", waitMs - 100, false, false },
-            { "SilentHeldPastTheWait",         waitMs + 100,    false, true },
+        const struct { const char* row; juce::uint32 heldUntil; bool answers; } rows[] {
+            { "AnsweredOnAnIdleComputer",             0,             true },
+            { "AnsweredJustPastTheWait",              waitMs + 100,  true },
+            { "Answered3SecondsPastTheWait",          waitMs + 3000, true },
+            { "SilentOnAnIdleComputer",               0,             false },
+            { "SilentHeldUntilJustBeforeTheWaitEnds", waitMs - 100,  false },
+            { "SilentHeldPastTheWait",                waitMs + 100,  false },
         };
 
         std::vector<BusyThreadCase> cases;
 
         for (auto& r : rows)
         {
-            cases.push_back ({ std::string (step) + r.row, letter, occurrence, answerAfterMs, r.heldUntil, r.answers,
+            cases.push_back ({ std::string (step) + r.row, letter, occurrence, answerAfterMs, waitMs, r.heldUntil, r.answers,
                                r.answers ? juce::String ("Upload complete") : failure, r.answers ? juce::String ("100%") : percent,
-                               r.endsWhenLetGo });
+                               blocksWhenSilent });
         }
 
         return cases;
@@ -1253,9 +1253,9 @@ namespace
     {
         std::vector<BusyThreadCase> all;
 
-        for (auto rows : { busyThreadRows ("Erase",      '|',  1, 14000, FirmwareUpdate::eraseWaitMs, "Erase not acknowledged", "0%"),
-                           busyThreadRows ("Block",      0x7E, 2, 500,   3000, "Upload failed" + dash + "bad block", "33%"),
-                           busyThreadRows ("FinalBlock", 0x7F, 1, 6000,  8000, "Verification failed on device", "100%") })
+        for (auto rows : { busyThreadRows ("Erase",      '|',  1, 14000, FirmwareUpdate::eraseWaitMs, "Erase not acknowledged", "0%", 0),
+                           busyThreadRows ("Block",      0x7E, 2, 500,   3000, "Upload failed" + dash + "bad block", "33%", 2),
+                           busyThreadRows ("FinalBlock", 0x7F, 1, 6000,  8000, "Verification failed on device", "100%", 4) })
             all.insert (all.end(), rows.begin(), rows.end());
 
         return all;
